@@ -1,0 +1,79 @@
+#include "common/language.h"
+
+#include <cstdint>
+#include <cstring>
+
+#include "common/dbcs.h"
+#include "platform/pm.h"
+
+namespace {
+
+constexpr uint32_t kJapaneseCodePages[] = {932, 942, 943, 952, 953};
+constexpr uint32_t kCodePageSlots = 8;
+
+bool IsJapanese(uint32_t codePage) {
+    for (uint32_t japanese : kJapaneseCodePages) {
+        if (codePage == japanese) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Adds delta to every letter from first to last that is not a trail byte.
+char* ShiftLetters(char* text, char first, char last, int delta) {
+    size_t n = strlen(text);
+    for (size_t i = 0; i < n; i += DbcsCharSize(text, i, n)) {
+        if (text[i] >= first && text[i] <= last) {
+            text[i] = static_cast<char>(text[i] + delta);
+        }
+    }
+    return text + n;
+}
+
+} // namespace
+
+int IsJapaneseCodePage(void) {
+    uint32_t codePages[kCodePageSlots] = {};
+    uint32_t written = 0;
+    if (DosQueryCp(sizeof codePages, codePages, &written) != 0) {
+        return 0;
+    }
+    // A system that claims to have written more than the list holds is not
+    // believed past the list's end.
+    uint32_t count = written / sizeof codePages[0];
+    if (count > kCodePageSlots) {
+        count = kCodePageSlots;
+    }
+    for (uint32_t i = 0; i < count; i++) {
+        if (IsJapanese(codePages[i])) {
+            return 1;
+        }
+    }
+    return 0;
+}
+
+int IsDbcsLeadByte(unsigned char byte) {
+    return IsLeadByte(byte) ? 1 : 0;
+}
+
+char* StrUpperDbcs(char* text) {
+    return ShiftLetters(text, 'a', 'z', 'A' - 'a');
+}
+
+char* StrLowerDbcs(char* text) {
+    return ShiftLetters(text, 'A', 'Z', 'a' - 'A');
+}
+
+void StrCapitalizeDbcs(char* text) {
+    if (text == nullptr || strlen(text) < 3) {
+        return;
+    }
+    char* dot = strchr(text, '.');
+    StrUpperDbcs(text);
+    size_t firstCharSize = IsLeadByte(static_cast<unsigned char>(text[0])) ? 2 : 1;
+    StrLowerDbcs(text + firstCharSize);
+    if (dot != nullptr) {
+        StrUpperDbcs(dot);
+    }
+}
