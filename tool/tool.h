@@ -1,0 +1,48 @@
+/* deskslim: narrows the topmost frame on the desktop to a strip, or widens it
+ * back to the desktop's width. */
+#ifndef DESKSLIM_TOOL_TOOL_H
+#define DESKSLIM_TOOL_TOOL_H
+
+#include <stdint.h>
+
+#include "platform/pm.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#define TOOL_DEFAULT_WIDTH 70
+/* Narrow mode first takes the frame down to this width. */
+#define TOOL_STEP_WIDTH 10
+
+typedef struct ToolSettings {
+    int32_t language;   /* 1 Japanese, 0 English */
+    int32_t beep;       /* set by /B, /BEEP */
+    int32_t restore;    /* widen back to the desktop's width */
+    int32_t noTaskList; /* set by /NT, /NOTASKLIST */
+    int32_t width;      /* frame width in pixels */
+} ToolSettings;
+
+#define TOOL_SETTINGS_INIT                                                                         \
+    { 0, 0, 0, 0, TOOL_DEFAULT_WIDTH }
+
+/* The one settings record of the process. */
+extern ToolSettings toolSettings;
+
+/* The command-line scanner's callback: records the options it knows in
+ * toolSettings and ignores everything else. Always returns 0. */
+int32_t OnToolOption(uintptr_t user, int32_t message, const char* option, const char* value);
+
+/* Resizes the desktop's topmost frame as toolSettings says, lays out its
+ * client and title bar, and activates it. */
+void RelayoutDesktopFrame(HAB hab);
+
+/* Gives the client the frame's width and all its height below the title bar,
+ * and puts the title bar across the frame's top. */
+void FitFrameControls(HWND client, HWND titleBar, const SWP* frame, const SWP* title);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif
