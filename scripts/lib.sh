@@ -1,0 +1,35 @@
+# Shared by the scripts: installs the Debian packages a step needs.
+
+# need_packages PACKAGE...: installs those of the packages that are missing,
+# with apt-get when running as root; otherwise names the line to run and fails.
+need_packages() {
+    local missing=()
+    local package
+    for package in "$@"; do
+        dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' ||
+            missing+=("$package")
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    if [ "$(id -u)" -ne 0 ]; then
+        echo "Missing packages; install them with:" >&2
+        echo "  sudo apt-get install -y ${missing[*]}" >&2
+        return 1
+    fi
+    echo "Installing ${missing[*]}"
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get update -qq &&
+        apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+}
+
+# The packages every build needs.
+BUILD_PACKAGES=(cmake make g++ clang clang-format clang-tidy libgtest-dev)
+
+# Source files that clang-format and clang-tidy keep in shape.
+source_files() {
+    local dirs=()
+    local dir
+    for dir in common tool platform tests bench fuzz; do
+        [ -d "$dir" ] && dirs+=("$dir")
+    done
+    find "${dirs[@]}" \( -name '*.c' -o -name '*.cpp' -o -name '*.h' \) | sort
+}

@@ -1,0 +1,363 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include "common/cmdline.h"
+#include "platform/sim/sim.h"
+#include "tool/tool.h"
+
+namespace {
+
+using Calls = std::vector<std::string>;
+
+struct Settings {
+    int32_t language, beep, restore, noTaskList, width;
+    bool operator==(const Settings&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Settings& s) {
+    return out << "{language " << s.language << ", beep " << s.beep << ", restore " << s.restore
+               << ", noTaskList " << s.noTaskList << ", width " << s.width << "}";
+}
+
+// Scans arguments into fresh settings whose language starts as given.
+Settings ParseOptions(std::vector<std::string> args, int32_t language = 0) {
+    toolSettings = TOOL_SETTINGS_INIT;
+    toolSettings.language = language;
+    std::vector<char*> argv = {const_cast<char*>("deskslim")};
+    for (std::string& arg : args) {
+        argv.push_back(arg.data());
+    }
+    ScanCommandLine(static_cast<int32_t>(argv.size()), argv.data(), OnToolOption, 0);
+    return {toolSettings.language, toolSettings.beep, toolSettings.restore, toolSettings.noTaskList,
+            toolSettings.width};
+}
+
+struct OptionCase {
+    std::vector<std::string> args;
+    int32_t languageBefore;
+    Settings after;
+};
+
+TEST(ToolOptions, RecordWhatTheVocabularySays) {
+    const Settings defaults = {0, 0, 0, 0, 70};
+    const OptionCase cases[] = {
+        {{}, 0, defaults},
+        {{}, 1, {1, 0, 0, 0, 70}},
+        {{"/SIZE:120"}, 0, {0, 0, 0, 0, 120}},
+        {{"/S:120"}, 0, {0, 0, 0, 0, 120}},
+        {{"/size:120"}, 0, {0, 0, 0, 0, 120}},
+        {{"-SIZE:120"}, 0, {0, 0, 0, 0, 120}},
+        {{"-s:120"}, 0, {0, 0, 0, 0, 120}},
+        {{"/SIZE"}, 0, {0, 0, 0, 0, 0}},
+        {{"/SIZE:"}, 0, {0, 0, 0, 0, 0}},
+        {{"/SIZE:abc"}, 0, {0, 0, 0, 0, 0}},
+        {{"/SIZE:12abc"}, 0, {0, 0, 0, 0, 12}},
+        {{"/SIZE:-5"}, 0, {0, 0, 0, 0, -5}},
+        {{"/SIZE:+5"}, 0, {0, 0, 0, 0, 5}},
+        {{"/SIZE:+-5"}, 0, {0, 0, 0, 0, 0}},
+        {{"/SIZE:1:2"}, 0, {0, 0, 0, 0, 1}},
+        {{"/SIZE:  120"}, 0, {0, 0, 0, 0, 120}},
+        {{"/SIZE:\t\n\v\f\r 7"}, 0, {0, 0, 0, 0, 7}},
+        {{"/SIZE:2147483647"}, 0, {0, 0, 0, 0, 2147483647}},
+        {{"/SIZE:2147483648"}, 0, {0, 0, 0, 0, INT32_MIN}}, // wraps in 32 bits
+        {{"/SIZE:4294967366"}, 0, {0, 0, 0, 0, 70}},        // 2^32 + 70
+        {{"/SIZE:-2147483648"}, 0, {0, 0, 0, 0, INT32_MIN}},
+        {{"/SIZE:99999999999999999999"}, 0, {0, 0, 0, 0, 1661992959}},
+        {{"/SIZE:100", "/SIZE:200"}, 0, {0, 0, 0, 0, 200}},
+        {{"/SIZEX:5", "/SI:5", "SIZE:5", "/ SIZE:5"}, 0, defaults},
+        {{"/RESTORE"}, 0, {0, 0, 1, 0, 70}},
+        {{"/R"}, 0, {0, 0, 1, 0, 70}},
+        {{"-restore"}, 0, {0, 0, 1, 0, 70}},
+        {{"/RESTORE:NO"}, 0, {0, 0, 1, 0, 70}},
+        {{"/B"}, 0, {0, 1, 0, 0, 70}},
+        {{"/BEEP"}, 0, {0, 1, 0, 0, 70}},
+        {{"/NT"}, 0, {0, 0, 0, 1, 70}},
+        {{"/NOTASKLIST"}, 0, {0, 0, 0, 1, 70}},
+        {{"/LANG:/JPN"}, 0, {1, 0, 0, 0, 70}},
+        {{"/L:/JP"}, 0, {1, 0, 0, 0, 70}},
+        {{"/lang:/J"}, 0, {1, 0, 0, 0, 70}},
+        {{"/LANG:/UK"}, 1, defaults},
+        {{"/L:/ENG"}, 1, defaults},
+        {{"/L:/EN"}, 1, defaults},
+        {{"/L:/E"}, 1, defaults},
+        {{"/L:/US"}, 1, defaults},
+        {{"/ENG"}, 1, defaults},
+        {{"/EN"}, 1, defaults},
+        {{"-e"}, 1, defaults},
+        {{"/US"}, 1, defaults},
+        {{"/UK"}, 1, defaults},
+        {{"/LANG:JPN"}, 0, defaults},
+        {{"/LANG:/jpn"}, 0, defaults},
+        {{"/LANG"}, 0, defaults},
+        {{"/LANG"}, 1, {1, 0, 0, 0, 70}},
+        {{"/LANG:ENG"}, 1, {1, 0, 0, 0, 70}},
+        {{"/JPN"}, 0, defaults},
+        {{"/LANG:/JPN", "/E"}, 0, defaults},
+        {{"/E", "/LANG:/JPN"}, 0, {1, 0, 0, 0, 70}},
+        {{"/Q"}, 0, defaults},
+        {{"abc"}, 0, defaults},
+        {{""}, 0, defaults},
+        {{"/PATH:/SIZE:5"}, 0, defaults},
+        {{"/B", "/B:0", "/NT:no"}, 0, {0, 1, 0, 1, 70}},
+        {{"/R", "/SIZE:5", "/S:6"}, 0, {0, 0, 1, 0, 6}},
+    };
+    for (const OptionCase& c : cases) {
+        std::string shown;
+        for (const std::string& arg : c.args) {
+            shown += "[" + arg + "] ";
+        }
+        EXPECT_EQ(ParseOptions(c.args, c.languageBefore), c.after)
+            << shown << "language before " << c.languageBefore;
+    }
+}
+
+TEST(ToolOptions, IgnoreOtherMessagesAndNullTexts) {
+    toolSettings = TOOL_SETTINGS_INIT;
+    EXPECT_EQ(OnToolOption(0, SCAN_MSG_QUERY_PAIR, "/SIZE", "5"), 0);
+    EXPECT_EQ(OnToolOption(0, SCAN_MSG_ARGUMENT, nullptr, "5"), 0);
+    EXPECT_EQ(OnToolOption(0, SCAN_MSG_ARGUMENT, "/R", nullptr), 0);
+    EXPECT_EQ(OnToolOption(7, SCAN_MSG_ARGUMENT, "/SIZE", nullptr), 0);
+    EXPECT_EQ(toolSettings.restore, 1);
+    EXPECT_EQ(toolSettings.width, 0);
+}
+
+// What PM should see: the look-ups at the start of every re-layout...
+Calls LookUps(int32_t frameCx, int32_t frameCy, int32_t titleCy) {
+    return {
+        "WinQueryDesktopWindow(hab, 0) = desktop",
+        "WinQueryWindowPos(desktop) = 1024x768",
+        "WinQueryWindow(desktop, 7) = frame",
+        "WinQueryWindowPos(frame) = " + std::to_string(frameCx) + "x" + std::to_string(frameCy),
+        "WinWindowFromID(frame, 0x8008) = client",
+        "WinWindowFromID(frame, 0x8003) = titlebar",
+        "WinQueryWindowPos(titlebar) = " + std::to_string(frameCx) + "x" + std::to_string(titleCy),
+    };
+}
+
+// ...a size change and the query that follows it...
+Calls Resize(int32_t askedCx, int32_t cy, int32_t reportedCx) {
+    std::string size = std::to_string(cy);
+    return {"WinSetWindowPos(frame, 4, 0, 0, " + std::to_string(askedCx) + ", " + size + ", 0x1)",
+            "WinQueryWindowPos(frame) = " + std::to_string(reportedCx) + "x" + size};
+}
+
+// ...the layout of the controls...
+Calls Fit(int32_t cx, int32_t cy, int32_t titleCy) {
+    std::string width = std::to_string(cx);
+    std::string below = std::to_string(cy - titleCy);
+    return {"WinSetWindowPos(client, 4, 0, 0, " + width + ", " + below + ", 0x1)",
+            "WinSetWindowPos(titlebar, 4, 0, " + below + ", " + width + ", " +
+                std::to_string(titleCy) + ", 0x3)"};
+}
+
+// ...and the activation at the end.
+const std::string kActivate = "WinSetWindowPos(frame, 0, 0, 0, 0, 0, 0x80)";
+
+Calls Join(std::initializer_list<Calls> parts) {
+    Calls all;
+    for (const Calls& part : parts) {
+        all.insert(all.end(), part.begin(), part.end());
+    }
+    return all;
+}
+
+Calls Relayout(const SimDesktop& desktop, std::vector<std::string> args) {
+    ParseOptions(std::move(args));
+    SimReset(desktop);
+    RelayoutDesktopFrame(kSimAnchor);
+    return SimCalls();
+}
+
+TEST(Relayout, NarrowsThroughTenPixels) {
+    SimDesktop desktop; // frame 400x300 at (100, 50), title bar 20 high
+    EXPECT_EQ(Relayout(desktop, {}), Join({LookUps(400, 300, 20),
+                                           Resize(10, 300, 10),
+                                           Fit(10, 300, 20),
+                                           Resize(70, 300, 70),
+                                           Fit(70, 300, 20),
+                                           {kActivate}}));
+    SimWindow frame = SimWindowState(kSimFrame);
+    EXPECT_EQ(frame.x, 100); // the lower-left corner stays
+    EXPECT_EQ(frame.y, 50);
+    EXPECT_EQ(frame.cx, 70);
+    EXPECT_EQ(frame.cy, 300);
+    EXPECT_EQ(SimActiveWindow(), kSimFrame);
+    EXPECT_EQ(toolSettings.width, 70);
+
+    EXPECT_EQ(Relayout(desktop, {"/SIZE:10"}), Join({LookUps(400, 300, 20),
+                                                     Resize(10, 300, 10),
+                                                     Fit(10, 300, 20),
+                                                     Resize(10, 300, 10),
+                                                     Fit(10, 300, 20),
+                                                     {kActivate}}));
+
+    desktop.frameCx = 200;
+    EXPECT_EQ(Relayout(desktop, {"/SIZE:300"}), Join({LookUps(200, 300, 20),
+                                                      Resize(10, 300, 10),
+                                                      Fit(10, 300, 20),
+                                                      Resize(300, 300, 300),
+                                                      Fit(300, 300, 20),
+                                                      {kActivate}}));
+}
+
+TEST(Relayout, RestoreGoesStraightToTheDesktopWidth) {
+    SimDesktop desktop;
+    desktop.frameCx = 70;
+    const Calls restored = Join({LookUps(70, 300, 20),
+                                 {"WinQueryWindowPos(frame) = 70x300"},
+                                 Resize(1024, 300, 1024),
+                                 Fit(1024, 300, 20),
+                                 {kActivate}});
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"/RESTORE"}, {"/SIZE:120", "/RESTORE"}, {"/R", "/S:120"}}) {
+        EXPECT_EQ(Relayout(desktop, args), restored) << args[0];
+        EXPECT_EQ(toolSettings.width, 1024);
+        EXPECT_EQ(SimWindowState(kSimFrame).x, 100);
+        EXPECT_EQ(SimActiveWindow(), kSimFrame);
+    }
+}
+
+TEST(Relayout, UsesTheSizeTheWindowSystemReports) {
+    SimDesktop desktop;
+    desktop.frameMinCx = 50;
+    EXPECT_EQ(Relayout(desktop, {}), Join({LookUps(400, 300, 20),
+                                           Resize(10, 300, 50),
+                                           Fit(50, 300, 20),
+                                           Resize(70, 300, 70),
+                                           Fit(70, 300, 20),
+                                           {kActivate}}));
+    EXPECT_EQ(Relayout(desktop, {"/SIZE:0"}), Join({LookUps(400, 300, 20),
+                                                    Resize(10, 300, 50),
+                                                    Fit(50, 300, 20),
+                                                    Resize(0, 300, 50),
+                                                    Fit(50, 300, 20),
+                                                    {kActivate}}));
+}
+
+TEST(Relayout, KeepsTheTitleHeightReadAtTheStart) {
+    SimDesktop desktop;
+    desktop.titleCyAfterResize = 30;
+    EXPECT_EQ(Relayout(desktop, {}), Join({LookUps(400, 300, 20),
+                                           Resize(10, 300, 10),
+                                           Fit(10, 300, 20),
+                                           Resize(70, 300, 70),
+                                           Fit(70, 300, 20),
+                                           {kActivate}}));
+    SimWindow title = SimWindowState(kSimTitleBar);
+    EXPECT_EQ(title.cy, 20);
+    EXPECT_EQ(title.y, 280);
+}
+
+TEST(Relayout, RunsToTheEndWithoutAFrame) {
+    SimDesktop desktop;
+    desktop.hasFrame = false;
+    const Calls noFrame = {
+        "WinQueryDesktopWindow(hab, 0) = desktop",
+        "WinQueryWindowPos(desktop) = 1024x768",
+        "WinQueryWindow(desktop, 7) = null",
+        "WinQueryWindowPos(null) = fail",
+        "WinWindowFromID(null, 0x8008) = null",
+        "WinWindowFromID(null, 0x8003) = null",
+        "WinQueryWindowPos(null) = fail",
+        "WinSetWindowPos(null, 4, 0, 0, 10, 0, 0x1) = fail",
+        "WinQueryWindowPos(null) = fail",
+        "WinSetWindowPos(null, 4, 0, 0, 0, 0, 0x1) = fail",
+        "WinSetWindowPos(null, 4, 0, 0, 0, 0, 0x3) = fail",
+        "WinSetWindowPos(null, 4, 0, 0, 70, 0, 0x1) = fail",
+        "WinQueryWindowPos(null) = fail",
+        "WinSetWindowPos(null, 4, 0, 0, 0, 0, 0x1) = fail",
+        "WinSetWindowPos(null, 4, 0, 0, 0, 0, 0x3) = fail",
+        "WinSetWindowPos(null, 0, 0, 0, 0, 0, 0x80) = fail",
+    };
+    EXPECT_EQ(Relayout(desktop, {}), noFrame);
+}
+
+TEST(Relayout, RunsToTheEndWithoutClientOrTitleBar) {
+    SimDesktop desktop;
+    desktop.hasClient = false;
+    Calls calls = Relayout(desktop, {});
+    ASSERT_EQ(calls.size(), 16u);
+    EXPECT_EQ(calls[4], "WinWindowFromID(frame, 0x8008) = null");
+    EXPECT_EQ(calls[9], "WinSetWindowPos(null, 4, 0, 0, 10, 280, 0x1) = fail");
+    EXPECT_EQ(calls[14], "WinSetWindowPos(titlebar, 4, 0, 280, 70, 20, 0x3)");
+    EXPECT_EQ(calls[15], kActivate);
+
+    desktop = SimDesktop{};
+    desktop.hasTitleBar = false;
+    calls = Relayout(desktop, {});
+    // No title bar: its record stays zero, so the client takes the whole height.
+    Calls lookUps = LookUps(400, 300, 0);
+    lookUps.resize(5);
+    EXPECT_EQ(calls,
+              Join({lookUps,
+                    {"WinWindowFromID(frame, 0x8003) = null", "WinQueryWindowPos(null) = fail"},
+                    Resize(10, 300, 10),
+                    {"WinSetWindowPos(client, 4, 0, 0, 10, 300, 0x1)",
+                     "WinSetWindowPos(null, 4, 0, 300, 10, 0, 0x3) = fail"},
+                    Resize(70, 300, 70),
+                    {"WinSetWindowPos(client, 4, 0, 0, 70, 300, 0x1)",
+                     "WinSetWindowPos(null, 4, 0, 300, 70, 0, 0x3) = fail"},
+                    {kActivate}}));
+}
+
+struct ProcessResult {
+    int exitCode;
+    std::string output;
+};
+
+// Runs the whole program, linked with the simulated desktop, as a process.
+ProcessResult RunProgram(const std::vector<std::string>& args) {
+    int out[2];
+    if (pipe(out) != 0) {
+        return {-1, "pipe failed"};
+    }
+    pid_t pid = fork();
+    if (pid == 0) {
+        dup2(out[1], 1);
+        dup2(out[1], 2);
+        close(out[0]);
+        std::vector<char*> argv = {const_cast<char*>(DESKSLIM_SIM_PROGRAM)};
+        for (const std::string& arg : args) {
+            argv.push_back(const_cast<char*>(arg.c_str()));
+        }
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    close(out[1]);
+    std::string output;
+    char chunk[256];
+    ssize_t got;
+    while ((got = read(out[0], chunk, sizeof chunk)) > 0) {
+        output.append(chunk, static_cast<size_t>(got));
+    }
+    close(out[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
+}
+
+TEST(Program, EndsWithOneAndSaysNothing) {
+    const std::vector<std::string> cases[] = {
+        {},
+        {"/SIZE:120"},
+        {"/RESTORE"},
+        {"/Q"},
+        {"abc"},
+        {""},
+        {"/SIZE:-5"},
+        {"/LANG:/JPN", "/B", "/NT"},
+        {std::string(1000, '-')},
+    };
+    for (const std::vector<std::string>& args : cases) {
+        ProcessResult run = RunProgram(args);
+        EXPECT_EQ(run.exitCode, 1) << (args.empty() ? "no arguments" : args[0]);
+        EXPECT_EQ(run.output, "") << (args.empty() ? "no arguments" : args[0]);
+    }
+}
+
+} // namespace
