@@ -1,0 +1,98 @@
+#include "common/kana.h"
+
+#include <cstring>
+
+#include "common/dbcs.h"
+
+// clang-format off
+// JIS X 0201 katakana to JIS X 0208, in Shift-JIS; 0xA0 becomes the
+// ideographic space and the sound marks their spacing full-width forms.
+const unsigned char FULL_WIDTH_KANA[64][2] = {
+    /* 0xA0 */ {0x81, 0x40}, {0x81, 0x42}, {0x81, 0x75}, {0x81, 0x76}, {0x81, 0x41}, {0x81, 0x45}, {0x83, 0x92}, {0x83, 0x40},
+    /* 0xA8 */ {0x83, 0x42}, {0x83, 0x44}, {0x83, 0x46}, {0x83, 0x48}, {0x83, 0x83}, {0x83, 0x85}, {0x83, 0x87}, {0x83, 0x62},
+    /* 0xB0 */ {0x81, 0x5B}, {0x83, 0x41}, {0x83, 0x43}, {0x83, 0x45}, {0x83, 0x47}, {0x83, 0x49}, {0x83, 0x4A}, {0x83, 0x4C},
+    /* 0xB8 */ {0x83, 0x4E}, {0x83, 0x50}, {0x83, 0x52}, {0x83, 0x54}, {0x83, 0x56}, {0x83, 0x58}, {0x83, 0x5A}, {0x83, 0x5C},
+    /* 0xC0 */ {0x83, 0x5E}, {0x83, 0x60}, {0x83, 0x63}, {0x83, 0x65}, {0x83, 0x67}, {0x83, 0x69}, {0x83, 0x6A}, {0x83, 0x6B},
+    /* 0xC8 */ {0x83, 0x6C}, {0x83, 0x6D}, {0x83, 0x6E}, {0x83, 0x71}, {0x83, 0x74}, {0x83, 0x77}, {0x83, 0x7A}, {0x83, 0x7D},
+    /* 0xD0 */ {0x83, 0x7E}, {0x83, 0x80}, {0x83, 0x81}, {0x83, 0x82}, {0x83, 0x84}, {0x83, 0x86}, {0x83, 0x88}, {0x83, 0x89},
+    /* 0xD8 */ {0x83, 0x8A}, {0x83, 0x8B}, {0x83, 0x8C}, {0x83, 0x8D}, {0x83, 0x8F}, {0x83, 0x93}, {0x81, 0x4A}, {0x81, 0x4B},
+};
+
+// The voiced (dakuten) forms: the full-width code plus one.
+const unsigned char VOICED_KANA[64][2] = {
+    /* 0xA0 */ {' ', ' '}, {' ', ' '}, {' ', ' '}, {' ', ' '}, {' ', ' '}, {' ', ' '}, {' ', ' '}, {' ', ' '},
+    /* 0xA8 */ {' ', ' '}, {' ', ' '}, {' ', ' '}, {' ', ' '}, {' ', ' '}, {' ', ' '}, {' ', ' '}, {' ', ' '},
+    /* 0xB0 */ {' ', ' '}, {' ', ' '}, {' ', ' '}, {' ', ' '}, {' ', ' '}, {' ', ' '}, {0x83, 0x4B}, {0x83, 0x4D},
+    /* 0xB8 */ {0x83, 0x4F}, {0x83, 0x51}, {0x83, 0x53}, {0x83, 0x55}, {0x83, 0x57}, {0x83, 0x59}, {0x83, 0x5B}, {0x83, 0x5D},
+    /* 0xC0 */ {0x83, 0x5F}, {0x83, 0x61}, {0x83, 0x64}, {0x83, 0x66}, {0x83, 0x68}, {' ', ' '}, {' ', ' '}, {' ', ' '},
+    /* 0xC8 */ {' ', ' '}, {' ', ' '}, {0x83, 0x6F}, {0x83, 0x72}, {0x83, 0x75}, {0x83, 0x78}, {0x83, 0x7B}, {' ', ' '},
+    /* 0xD0 */ {' ', ' '}, {' ', ' '}, {' ', ' '}, {' ', ' '}, {' ', ' '}, {' ', ' '}, {' ', ' '}, {' ', ' '},
+    /* 0xD8 */ {' ', ' '}, {' ', ' '}, {' ', ' '}, {' ', ' '}, {' ', ' '}, {' ', ' '}, {' ', ' '}, {' ', ' '},
+};
+
+// The semi-voiced (handakuten) forms: the full-width code plus two.
+const unsigned char SEMI_VOICED_KANA[64][2] = {
+    /* 0xA0 */ {' ', ' '}, {' ', ' '}, {' ', ' '}, {' ', ' '}, {' ', ' '}, {' ', ' '}, {' ', ' '}, {' ', ' '},
+    /* 0xA8 */ {' ', ' '}, {' ', ' '}, {' ', ' '}, {' ', ' '}, {' ', ' '}, {' ', ' '}, {' ', ' '}, {' ', ' '},
+    /* 0xB0 */ {' ', ' '}, {' ', ' '}, {' ', ' '}, {' ', ' '}, {' ', ' '}, {' ', ' '}, {' ', ' '}, {' ', ' '},
+    /* 0xB8 */ {' ', ' '}, {' ', ' '}, {' ', ' '}, {' ', ' '}, {' ', ' '}, {' ', ' '}, {' ', ' '}, {' ', ' '},
+    /* 0xC0 */ {' ', ' '}, {' ', ' '}, {' ', ' '}, {' ', ' '}, {' ', ' '}, {' ', ' '}, {' ', ' '}, {' ', ' '},
+    /* 0xC8 */ {' ', ' '}, {' ', ' '}, {0x83, 0x70}, {0x83, 0x73}, {0x83, 0x76}, {0x83, 0x79}, {0x83, 0x7C}, {' ', ' '},
+    /* 0xD0 */ {' ', ' '}, {' ', ' '}, {' ', ' '}, {' ', ' '}, {' ', ' '}, {' ', ' '}, {' ', ' '}, {' ', ' '},
+    /* 0xD8 */ {' ', ' '}, {' ', ' '}, {' ', ' '}, {' ', ' '}, {' ', ' '}, {' ', ' '}, {' ', ' '}, {' ', ' '},
+};
+// clang-format on
+
+namespace {
+
+constexpr unsigned char kVoicedMark = 0xDE;
+constexpr unsigned char kSemiVoicedMark = 0xDF;
+
+bool IsHalfKana(unsigned char b) {
+    return b >= 0xA0 && b <= 0xDF;
+}
+
+bool IsBlank(const unsigned char* entry) {
+    return entry[0] == ' ';
+}
+
+// The full-width code for kana followed by next; *joined tells whether next
+// was a sound mark that the code takes in.
+const unsigned char* Widen(unsigned char kana, unsigned char next, bool* joined) {
+    size_t index = kana - 0xA0u;
+    const unsigned char* voiced = VOICED_KANA[index];
+    const unsigned char* semiVoiced = SEMI_VOICED_KANA[index];
+    *joined = true;
+    if (next == kVoicedMark && !IsBlank(voiced)) {
+        return voiced;
+    }
+    if (next == kSemiVoicedMark && !IsBlank(semiVoiced)) {
+        return semiVoiced;
+    }
+    *joined = false;
+    return FULL_WIDTH_KANA[index];
+}
+
+} // namespace
+
+char* StrWidenHalfKanaDbcs(char* dest, const char* src) {
+    size_t n = strlen(src);
+    for (size_t i = 0; i < n; i++) {
+        auto b = static_cast<unsigned char>(src[i]);
+        if (DbcsCharSize(src, i, n) == 2) {
+            *dest++ = src[i];
+            *dest++ = src[++i];
+        } else if (IsHalfKana(b)) {
+            bool joined = false;
+            const unsigned char* wide = Widen(b, static_cast<unsigned char>(src[i + 1]), &joined);
+            *dest++ = static_cast<char>(wide[0]);
+            *dest++ = static_cast<char>(wide[1]);
+            i += joined ? 1 : 0;
+        } else {
+            *dest++ = src[i];
+        }
+        *dest = '\0';
+    }
+    *dest = '\0';
+    return dest;
+}
