@@ -1,0 +1,105 @@
+# Shared by the scripts and tests that need a private X desktop: a virtual
+# display on a free number, an optional window manager, and a clean-up that
+# stops everything started here. Never touches the caller's own display.
+
+X11_PACKAGES=(xvfb openbox x11-utils x11-apps xdotool imagemagick)
+
+X11_PIDS=()
+
+# The first display number from 90 on with neither a lock nor a socket.
+x11_free_display() {
+    local n=90
+    while [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; do
+        n=$((n + 1))
+    done
+    echo "$n"
+}
+
+# x11_start [WIDTHxHEIGHT]: starts Xvfb and exports DISPLAY for it.
+x11_start() {
+    local size=${1:-1024x768}
+    local n
+    n=$(x11_free_display)
+    Xvfb ":$n" -screen 0 "${size}x24" -nolisten tcp -noreset >/dev/null 2>&1 &
+    X11_PIDS+=($!)
+    X11_SERVER_PID=$!
+    export DISPLAY=":$n"
+    local i
+    for i in $(seq 100); do
+        xdpyinfo >/dev/null 2>&1 && return 0
+        sleep 0.05
+    done
+    echo "Xvfb did not start on $DISPLAY" >&2
+    return 1
+}
+
+# x11_start_wm: starts openbox and waits until it manages new windows. It
+# names itself on the root before it takes map requests, so a probe window
+# is mapped until openbox frames one.
+x11_start_wm() {
+    openbox --sm-disable >/dev/null 2>&1 &
+    X11_PIDS+=($!)
+    local i probe
+    for i in $(seq 20); do
+        xlogo -geometry 8x8+0+0 -name deskslim-probe >/dev/null 2>&1 &
+        probe=$!
+        local j
+        for j in $(seq 10); do
+            if xwininfo -root -tree 2>/dev/null | grep '"deskslim-probe".*x8+' >/dev/null &&
+                xprop -name deskslim-probe _NET_FRAME_EXTENTS 2>/dev/null | grep '=' >/dev/null; then
+                kill "$probe"
+                wait "$probe" 2>/dev/null || true
+                return 0
+            fi
+            sleep 0.05
+        done
+        kill "$probe"
+        wait "$probe" 2>/dev/null || true
+    done
+    echo "openbox did not start on $DISPLAY" >&2
+    return 1
+}
+
+# x11_run COMMAND...: starts a client in the background, stopped with the rest.
+x11_run() {
+    "$@" >/dev/null 2>&1 &
+    X11_PIDS+=($!)
+}
+
+# x11_wait_mapped WINDOW: waits until the window is viewable.
+x11_wait_mapped() {
+    local i
+    for i in $(seq 100); do
+        xwininfo -id "$1" 2>/dev/null | grep 'IsViewable' >/dev/null && return 0
+        sleep 0.05
+    done
+    return 1
+}
+
+x11_stop() {
+    local pid
+    for pid in "${X11_PIDS[@]}"; do
+        kill "$pid" 2>/dev/null || true
+    done
+    for pid in "${X11_PIDS[@]}"; do
+        wait "$pid" 2>/dev/null || true
+    done
+    X11_PIDS=()
+}
+
+# x11_geometry WINDOW: the outer geometry on screen, decoration included, as
+# "LEFT TOP WIDTH HEIGHT".
+x11_geometry() {
+    local info extents left=0 right=0 top=0 bottom=0
+    info=$(xwininfo -id "$1" 2>/dev/null) || return 1
+    extents=$(xprop -id "$1" _NET_FRAME_EXTENTS 2>/dev/null | sed -n 's/.*= //p' | tr -d ,)
+    [ -n "$extents" ] && read -r left right top bottom <<<"$extents"
+    local x y w h border
+    x=$(sed -n 's/.*Absolute upper-left X: *//p' <<<"$info")
+    y=$(sed -n 's/.*Absolute upper-left Y: *//p' <<<"$info")
+    w=$(sed -n 's/.*Width: *//p' <<<"$info")
+    h=$(sed -n 's/.*Height: *//p' <<<"$info")
+    border=$(sed -n 's/.*Border width: *//p' <<<"$info")
+    echo "$((x - left - border)) $((y - top - border)) $((w + left + right + 2 * border))" \
+        "$((h + top + bottom + 2 * border))"
+}

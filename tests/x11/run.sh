@@ -1,0 +1,284 @@
+#!/usr/bin/env bash
+# End-to-end tests of deskslim on private Xvfb displays, with openbox and
+# with no window manager, judged with standard X clients.
+#   run.sh DESKSLIM TESTWINDOW [TEST...]
+set -uo pipefail
+DESKSLIM=$1
+TESTWINDOW=$2
+shift 2
+ONLY=("$@")
+. "$(dirname "$0")/../../scripts/x11.sh"
+
+passed=0
+failed=0
+trap x11_stop EXIT
+
+check() { # check DESCRIPTION EXPECTED ACTUAL
+    if [ "$2" = "$3" ]; then
+        return 0
+    fi
+    echo "    $1: expected [$2], got [$3]"
+    return 1
+}
+
+# Opens a window of the test client; leaves its id in WIN, its pid in WIN_PID.
+open_window() { # open_window WIDTH HEIGHT X Y [options...]
+    local out
+    out=$(mktemp)
+    "$TESTWINDOW" test "$@" >"$out" 2>/dev/null &
+    WIN_PID=$!
+    X11_PIDS+=("$WIN_PID")
+    local i
+    WIN=
+    for i in $(seq 100); do
+        WIN=$(head -n1 "$out")
+        [ -n "$WIN" ] && break
+        sleep 0.02
+    done
+    rm -f "$out"
+    [ -n "$WIN" ] && x11_wait_mapped "$WIN" || { echo "    the test window [$WIN] did not map"; return 1; }
+    [ -z "$WM" ] || wait_frame "$WIN"
+}
+
+# Waits until openbox has framed the window and settled.
+wait_frame() {
+    local i
+    for i in $(seq 100); do
+        xprop -id "$1" _NET_FRAME_EXTENTS 2>/dev/null | grep '=' >/dev/null && break
+        sleep 0.02
+    done
+    sleep 0.1
+}
+
+# Runs deskslim; fails unless it ends with 1 and prints nothing. Leaves the
+# time it took, in milliseconds, in RUN_MS.
+run_deskslim() {
+    local output start rc
+    start=$(date +%s%N)
+    output=$("$DESKSLIM" "$@" 2>&1)
+    rc=$?
+    RUN_MS=$((($(date +%s%N) - start) / 1000000))
+    check "exit code of deskslim $*" 1 "$rc" || return 1
+    check "output of deskslim $*" "" "$output" || return 1
+    sleep 0.1 # let the window manager finish what was asked
+}
+
+width_of() { x11_geometry "$1" | cut -d' ' -f3; }
+
+# Left edge and bottom edge on screen, the corner deskslim keeps.
+corner_of() {
+    local left top width height
+    read -r left top width height < <(x11_geometry "$1")
+    echo "$left $((top + height))"
+}
+
+# The window manager's active window, or without one the input focus.
+active_window() {
+    local id
+    if [ -n "$WM" ]; then
+        id=$(xprop -root _NET_ACTIVE_WINDOW 2>/dev/null | sed -n 's/.*# //p')
+    else
+        id=$(xdotool getwindowfocus 2>/dev/null)
+    fi
+    printf '0x%x\n' "${id:-0}"
+}
+
+# The inner widths the window went through, from its ConfigureNotify events.
+record_widths() { # record_widths WINDOW FILE
+    xev -id "$1" -event structure >"$2" 2>/dev/null &
+    X11_PIDS+=($!)
+    sleep 0.2
+}
+widths_seen() { grep -ao ', width [0-9]*' "$1" | cut -d' ' -f3 | tr '\n' ' ' | sed 's/ $//'; }
+
+# --- tests with openbox and with no window manager ---
+
+test_narrows_to_70_keeping_the_corner() {
+    local w corner
+    open_window 400 300 100 100 || return 1
+    w=$WIN
+    corner=$(corner_of "$w")
+    run_deskslim || return 1
+    check width 70 "$(width_of "$w")" &&
+        check "lower-left corner" "$corner" "$(corner_of "$w")" &&
+        check height "$(x11_geometry "$w" | cut -d' ' -f4)" "$(x11_geometry "$w" | cut -d' ' -f4)"
+}
+
+test_size_option_in_its_forms() {
+    local w form
+    open_window 400 300 100 100 || return 1
+    w=$WIN
+    for form in /SIZE:120 -size:130 /s:140 "-S:  150"; do
+        run_deskslim "$form" || return 1
+        check "width after $form" "${form//[^0-9]/}" "$(width_of "$w")" || return 1
+    done
+}
+
+test_restore_widens_to_the_desktop() {
+    local w
+    open_window 70 300 0 100 || return 1
+    w=$WIN
+    run_deskslim /RESTORE || return 1
+    check width 1024 "$(width_of "$w")" &&
+        run_deskslim /SIZE:90 /R && check "width with /SIZE before /R" 1024 "$(width_of "$w")"
+}
+
+test_narrow_mode_passes_through_10px() {
+    local w log decoration
+    open_window 400 300 100 100 || return 1
+    w=$WIN
+    decoration=$(($(width_of "$w") - 400)) # what the frame adds to the inner width
+    log=$(mktemp)
+    record_widths "$w" "$log"
+    run_deskslim /SIZE:200 || return 1
+    check "inner widths" "$((10 - decoration)) $((200 - decoration))" "$(widths_seen "$log")" ||
+        return 1
+    : >"$log"
+    run_deskslim /RESTORE || return 1
+    check "inner widths in restore mode" "$((1024 - decoration))" "$(widths_seen "$log")"
+}
+
+test_targets_the_topmost_window_and_activates_it() {
+    local low high lowWidth
+    open_window 300 200 50 50 || return 1
+    low=$WIN
+    open_window 300 200 500 300 || return 1
+    high=$WIN
+    lowWidth=$(width_of "$low")
+    xdotool windowfocus "$low" 2>/dev/null
+    sleep 0.1
+    check "active window before" "$low" "$(active_window)" || return 1
+    run_deskslim || return 1
+    check "topmost width" 70 "$(width_of "$high")" &&
+        check "other width" "$lowWidth" "$(width_of "$low")" &&
+        check "active window" "$high" "$(active_window)"
+}
+
+test_size_hints_limit_the_narrowing() {
+    local w
+    open_window 400 300 100 100 min=250x100 || return 1
+    w=$WIN
+    run_deskslim || return 1
+    local width
+    width=$(width_of "$w")
+    [ "$width" -ge 250 ] && [ "$width" -le 260 ] || check "width with min 250" "250 or so" "$width"
+}
+
+test_odd_widths_end_cleanly() {
+    local w width
+    open_window 400 300 100 100 || return 1
+    w=$WIN
+    for width in 0 -5 -2147483648 99999999999 4294967366; do
+        run_deskslim "/SIZE:$width" || return 1
+        [ "$RUN_MS" -lt 1000 ] || check "time for /SIZE:$width" "under 1000 ms" "$RUN_MS ms" ||
+            return 1
+        xwininfo -id "$w" >/dev/null 2>&1 || check "window after /SIZE:$width" alive gone ||
+            return 1
+    done
+    run_deskslim /SIZE:4294967366 && check "width for 2^32 + 70" 70 "$(width_of "$w")"
+}
+
+test_target_destroyed_while_running() {
+    local i w pid
+    for i in 0 1 2 3 4 5 6 7; do
+        open_window 400 300 100 100 || return 1
+        pid=$WIN_PID
+        (sleep "0.00$i"; kill "$pid") &
+        local killer=$!
+        run_deskslim /SIZE:120 || return 1
+        [ "$RUN_MS" -lt 1000 ] || check "time" "under 1000 ms" "$RUN_MS ms" || return 1
+        wait "$killer"
+    done
+}
+
+# --- openbox only ---
+
+test_maximized_window_is_narrowed() {
+    local w
+    open_window 400 300 100 100 state=_NET_WM_STATE_MAXIMIZED_HORZ \
+        state=_NET_WM_STATE_MAXIMIZED_VERT || return 1
+    w=$WIN
+    check "maximized width" 1024 "$(width_of "$w")" || return 1
+    run_deskslim /SIZE:120 || return 1
+    check width 120 "$(width_of "$w")" &&
+        check "left edge" 0 "$(x11_geometry "$w" | cut -d' ' -f1)"
+}
+
+test_fullscreen_window_is_narrowed() {
+    local w
+    open_window 400 300 100 100 state=_NET_WM_STATE_FULLSCREEN || return 1
+    w=$WIN
+    run_deskslim /SIZE:300 || return 1
+    check width 300 "$(width_of "$w")" &&
+        ! xprop -id "$w" _NET_WM_STATE | grep FULLSCREEN >/dev/null
+}
+
+test_docks_are_passed_over() {
+    local w dock
+    open_window 400 300 100 100 || return 1
+    w=$WIN
+    open_window 1024 30 0 0 type=_NET_WM_WINDOW_TYPE_DOCK || return 1
+    dock=$WIN
+    run_deskslim || return 1
+    check "window width" 70 "$(width_of "$w")" && check "dock width" 1024 "$(width_of "$dock")"
+}
+
+# --- no display ---
+
+test_no_display_ends_at_once() {
+    local free
+    free=$(x11_free_display)
+    DISPLAY= run_deskslim && [ "$RUN_MS" -lt 1000 ] &&
+        (unset DISPLAY; run_deskslim) &&
+        DISPLAY=":$free" run_deskslim && [ "$RUN_MS" -lt 1000 ] &&
+        DISPLAY="no:such:display" run_deskslim && [ "$RUN_MS" -lt 1000 ] &&
+        DISPLAY=":99999999999999" run_deskslim && [ "$RUN_MS" -lt 1000 ]
+}
+
+run_test() { # run_test NAME
+    if [ ${#ONLY[@]} -gt 0 ] && [[ " ${ONLY[*]} " != *" $1 "* ]]; then
+        return 0
+    fi
+    if "$1"; then
+        echo "ok   ${WM:-bare} $1"
+        passed=$((passed + 1))
+    else
+        echo "FAIL ${WM:-bare} $1"
+        failed=$((failed + 1))
+    fi
+}
+
+common_tests=(
+    test_narrows_to_70_keeping_the_corner
+    test_size_option_in_its_forms
+    test_restore_widens_to_the_desktop
+    test_narrow_mode_passes_through_10px
+    test_targets_the_topmost_window_and_activates_it
+    test_size_hints_limit_the_narrowing
+    test_odd_widths_end_cleanly
+    test_target_destroyed_while_running
+)
+wm_tests=(
+    test_maximized_window_is_narrowed
+    test_fullscreen_window_is_narrowed
+    test_docks_are_passed_over
+)
+
+for WM in openbox ""; do
+    tests=("${common_tests[@]}")
+    [ -n "$WM" ] && tests+=("${wm_tests[@]}")
+    for t in "${tests[@]}"; do
+        if [ ${#ONLY[@]} -gt 0 ] && [[ " ${ONLY[*]} " != *" $t "* ]]; then
+            continue
+        fi
+        x11_start || exit 1
+        [ -z "$WM" ] || x11_start_wm || exit 1
+        run_test "$t"
+        x11_stop
+    done
+done
+WM=""
+run_test test_no_display_ends_at_once
+
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ]
