@@ -6,7 +6,7 @@ need_packages() {
     local missing=()
     local package
     for package in "$@"; do
-        dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' ||
+        dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep 'install ok installed' >/dev/null ||
             missing+=("$package")
     done
     [ ${#missing[@]} -eq 0 ] && return 0
@@ -22,7 +22,7 @@ need_packages() {
 }
 
 # The packages every build needs.
-BUILD_PACKAGES=(cmake make g++ clang clang-format clang-tidy libgtest-dev)
+BUILD_PACKAGES=(cmake make pkg-config g++ clang clang-format clang-tidy libgtest-dev libxcb1-dev)
 
 # Source files that clang-format and clang-tidy keep in shape.
 source_files() {
