@@ -3,18 +3,17 @@
 #ifndef DESKSLIM_COMMON_DBCS_H
 #define DESKSLIM_COMMON_DBCS_H
 
-#include <cstddef>
-
 constexpr bool IsLeadByte(unsigned char byte) {
     return (byte >= 0x80 && byte <= 0x9F) || byte >= 0xE0;
 }
 
-// How many of the n bytes of text from position i on belong to the character
-// that starts there: two for a lead byte with a byte behind it, else one. A
-// walk that steps by this from 0 to n visits every character once and never
-// takes the terminating NUL as a trail byte.
-inline size_t DbcsCharSize(const char* text, size_t i, size_t n) {
-    return IsLeadByte(static_cast<unsigned char>(text[i])) && i + 1 < n ? 2 : 1;
+// The double-byte walk visits the n bytes of a string in order with a flag
+// that says whether the current byte is a trail byte. It starts false; this
+// gives its value for the next byte. A trail byte never starts a character,
+// so a lead byte right before the NUL leaves the flag set for a byte that is
+// never visited.
+constexpr bool TrailFollows(bool isTrail, unsigned char byte) {
+    return !isTrail && IsLeadByte(byte);
 }
 
 #endif

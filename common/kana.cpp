@@ -48,50 +48,67 @@ namespace {
 constexpr unsigned char kVoicedMark = 0xDE;
 constexpr unsigned char kSemiVoicedMark = 0xDF;
 
-bool IsHalfKana(unsigned char b) {
-    return b >= 0xA0 && b <= 0xDF;
-}
+// What one byte that is not a trail byte widens to: alone, and joined with a
+// following sound mark where the tables have a character for that.
+struct Widening {
+    unsigned char alone[2]; // the byte itself and a NUL, or its full-width code
+    unsigned char voiced[2];
+    unsigned char semiVoiced[2];
+    unsigned char length; // bytes of alone that count
+    bool joinsVoiced;
+    bool joinsSemiVoiced;
+};
 
-bool IsBlank(const unsigned char* entry) {
-    return entry[0] == ' ';
-}
+struct WideningTable {
+    Widening byByte[256];
+};
 
-// The full-width code for kana followed by next; *joined tells whether next
-// was a sound mark that the code takes in.
-const unsigned char* Widen(unsigned char kana, unsigned char next, bool* joined) {
-    size_t index = kana - 0xA0u;
-    const unsigned char* voiced = VOICED_KANA[index];
-    const unsigned char* semiVoiced = SEMI_VOICED_KANA[index];
-    *joined = true;
-    if (next == kVoicedMark && !IsBlank(voiced)) {
-        return voiced;
+WideningTable MakeWideningTable() {
+    WideningTable table = {};
+    for (int b = 0; b < 256; b++) {
+        Widening& w = table.byByte[b];
+        w.alone[0] = static_cast<unsigned char>(b);
+        w.length = 1;
+        if (b < 0xA0 || b > 0xDF) {
+            continue;
+        }
+        size_t index = static_cast<size_t>(b) - 0xA0;
+        memcpy(w.alone, FULL_WIDTH_KANA[index], 2);
+        memcpy(w.voiced, VOICED_KANA[index], 2);
+        memcpy(w.semiVoiced, SEMI_VOICED_KANA[index], 2);
+        w.length = 2;
+        // A sound mark never joins with a mark behind it.
+        bool mark = b == kVoicedMark || b == kSemiVoicedMark;
+        w.joinsVoiced = !mark && VOICED_KANA[index][0] != ' ';
+        w.joinsSemiVoiced = !mark && SEMI_VOICED_KANA[index][0] != ' ';
     }
-    if (next == kSemiVoicedMark && !IsBlank(semiVoiced)) {
-        return semiVoiced;
-    }
-    *joined = false;
-    return FULL_WIDTH_KANA[index];
+    return table;
 }
 
 } // namespace
 
+// Each step stores two bytes and the NUL behind what counts, so the output is
+// terminated after every character and nothing lands past the final NUL. The
+// step has no branch to mispredict on text that mixes character sizes.
 char* StrWidenHalfKanaDbcs(char* dest, const char* src) {
+    static const WideningTable table = MakeWideningTable();
+    const auto* bytes = reinterpret_cast<const unsigned char*>(src);
     size_t n = strlen(src);
-    for (size_t i = 0; i < n; i++) {
-        auto b = static_cast<unsigned char>(src[i]);
-        if (DbcsCharSize(src, i, n) == 2) {
-            *dest++ = src[i];
-            *dest++ = src[++i];
-        } else if (IsHalfKana(b)) {
-            bool joined = false;
-            const unsigned char* wide = Widen(b, static_cast<unsigned char>(src[i + 1]), &joined);
-            *dest++ = static_cast<char>(wide[0]);
-            *dest++ = static_cast<char>(wide[1]);
-            i += joined ? 1 : 0;
-        } else {
-            *dest++ = src[i];
-        }
-        *dest = '\0';
+    bool trail = false;
+    for (size_t i = 0; i < n;) {
+        unsigned char byte = bytes[i];
+        unsigned char next = bytes[i + 1]; // the NUL behind the last byte
+        const Widening& w = table.byByte[byte];
+        bool voiced = !trail && next == kVoicedMark && w.joinsVoiced;
+        bool semiVoiced = !trail && next == kSemiVoicedMark && w.joinsSemiVoiced;
+        const unsigned char* code = voiced ? w.voiced : semiVoiced ? w.semiVoiced : w.alone;
+        size_t length = trail ? 1 : w.length;
+        dest[0] = static_cast<char>(trail ? byte : code[0]);
+        dest[1] = static_cast<char>(trail ? 0 : code[1]);
+        dest[length] = '\0';
+        dest += length;
+        i += voiced || semiVoiced ? 2 : 1;
+        trail = TrailFollows(trail, byte);
     }
     *dest = '\0';
     return dest;

@@ -21,12 +21,15 @@ bool IsJapanese(uint32_t codePage) {
 }
 
 // Adds delta to every letter from first to last that is not a trail byte.
-char* ShiftLetters(char* text, char first, char last, int delta) {
+char* ShiftLetters(char* text, unsigned char first, unsigned char last, int delta) {
     size_t n = strlen(text);
-    for (size_t i = 0; i < n; i += DbcsCharSize(text, i, n)) {
-        if (text[i] >= first && text[i] <= last) {
-            text[i] = static_cast<char>(text[i] + delta);
+    bool trail = false;
+    for (size_t i = 0; i < n; i++) {
+        auto byte = static_cast<unsigned char>(text[i]);
+        if (!trail && byte >= first && byte <= last) {
+            text[i] = static_cast<char>(byte + delta);
         }
+        trail = TrailFollows(trail, byte);
     }
     return text + n;
 }
@@ -71,8 +74,7 @@ void StrCapitalizeDbcs(char* text) {
     }
     char* dot = strchr(text, '.');
     StrUpperDbcs(text);
-    size_t firstCharSize = IsLeadByte(static_cast<unsigned char>(text[0])) ? 2 : 1;
-    StrLowerDbcs(text + firstCharSize);
+    StrLowerDbcs(text + (IsLeadByte(static_cast<unsigned char>(text[0])) ? 2 : 1));
     if (dot != nullptr) {
         StrUpperDbcs(dot);
     }

@@ -6,43 +6,55 @@
 
 namespace {
 
-// Writes what a transform makes of a byte that is not a trail byte; returns
-// the position behind what it wrote.
-using PutByte = char* (*)(char* out, char byte);
+// Writes what a transform makes of byte i of src, a trail byte or not, at
+// out; returns the position behind what it wrote. src[i + 1] may be read: it
+// is the NUL behind the last byte. A routine may store more bytes than it
+// keeps, as long as what it stores fits the transform's bound; the caller's
+// next write or the final NUL covers them.
+using PutByte = char* (*)(char* out, const unsigned char* src, size_t i, bool trail);
 
-// Copies src by the double-byte walk, trail bytes unchanged, every other byte
-// through Put.
+// Copies src through Put by the double-byte walk. Put decides without
+// branching, since text that mixes one- and two-byte characters defeats
+// branch prediction.
 template <PutByte Put> char* CopyDbcs(char* dest, const char* src) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(src);
     size_t n = strlen(src);
-    for (size_t i = 0; i < n;) {
-        dest = Put(dest, src[i]);
-        if (DbcsCharSize(src, i, n) == 2) {
-            *dest++ = src[i + 1];
-            i++;
-        }
-        i++;
+    bool trail = false;
+    for (size_t i = 0; i < n; i++) {
+        dest = Put(dest, bytes, i, trail);
+        trail = TrailFollows(trail, bytes[i]);
     }
     *dest = '\0';
     return dest;
 }
 
-char* BlankQuote(char* out, char byte) {
-    *out = byte == '"' ? ' ' : byte;
+char* BlankQuote(char* out, const unsigned char* src, size_t i, bool trail) {
+    *out = static_cast<char>(!trail && src[i] == '"' ? ' ' : src[i]);
     return out + 1;
 }
 
-char* BlankControl(char* out, char byte) {
-    *out = static_cast<unsigned char>(byte) < 0x20 ? ' ' : byte;
+char* BlankControl(char* out, const unsigned char* src, size_t i, bool trail) {
+    *out = static_cast<char>(!trail && src[i] < 0x20 ? ' ' : src[i]);
     return out + 1;
 }
 
-char* DropHalfKana(char* out, char byte) {
-    auto b = static_cast<unsigned char>(byte);
-    if (b >= 0xA0 && b <= 0xDF) {
-        return out;
-    }
-    *out = byte;
-    return out + 1;
+char* DropHalfKana(char* out, const unsigned char* src, size_t i, bool trail) {
+    *out = static_cast<char>(src[i]);
+    return out + (trail || src[i] < 0xA0 || src[i] > 0xDF ? 1 : 0);
+}
+
+// A trail backslash is doubled; a blank goes behind a trail byte that is a
+// lead-byte value or a backslash when a double quote follows. Output never
+// outruns twice the input, so the three bytes stored stay within 2n + 1.
+char* EscapeTrail(char* out, const unsigned char* src, size_t i, bool trail) {
+    unsigned char byte = src[i];
+    bool quoteFollows = src[i + 1] == '"';
+    bool backslash = trail && byte == '\\';
+    bool blank = trail && IsLeadByte(byte) && quoteFollows;
+    out[0] = static_cast<char>(byte);
+    out[1] = backslash ? '\\' : ' ';
+    out[2] = ' ';
+    return out + 1 + (backslash || blank ? 1 : 0) + (backslash && quoteFollows ? 1 : 0);
 }
 
 } // namespace
@@ -71,27 +83,7 @@ char* StrDropHalfKanaDbcs(char* dest, const char* src) {
 }
 
 char* StrEscapeTrailDbcs(char* dest, const char* src) {
-    size_t n = strlen(src);
-    for (size_t i = 0; i < n; i++) {
-        *dest++ = src[i];
-        if (DbcsCharSize(src, i, n) == 1) {
-            continue;
-        }
-        char trail = src[++i];
-        bool quoteFollows = src[i + 1] == '"'; // src[n] is the NUL
-        *dest++ = trail;
-        if (IsLeadByte(static_cast<unsigned char>(trail)) && quoteFollows) {
-            *dest++ = ' ';
-        }
-        if (trail == '\\') {
-            *dest++ = '\\';
-            if (quoteFollows) {
-                *dest++ = ' ';
-            }
-        }
-    }
-    *dest = '\0';
-    return dest;
+    return CopyDbcs<EscapeTrail>(dest, src);
 }
 
 size_t StrLength(const char* text) {
