@@ -22,7 +22,11 @@ need_packages() {
 }
 
 # The packages every build needs.
-BUILD_PACKAGES=(cmake make pkg-config g++ clang clang-format clang-tidy libgtest-dev libxcb1-dev)
+BUILD_PACKAGES=(cmake make pkg-config g++ clang clang-format clang-tidy libgtest-dev libbenchmark-dev
+    libxcb1-dev)
+
+# The sanitizer and libFuzzer runtimes of clang.
+SANITIZER_PACKAGES=(libclang-rt-14-dev)
 
 # Source files that clang-format and clang-tidy keep in shape.
 source_files() {

@@ -191,6 +191,21 @@ test_target_destroyed_while_running() {
     done
 }
 
+test_target_gone_between_steps() {
+    open_window 400 300 100 100 exit-on-resize || return 1
+    local w=$WIN
+    run_deskslim || return 1
+    [ "$RUN_MS" -lt 1000 ] || check time "under 1000 ms" "$RUN_MS ms" || return 1
+    ! xwininfo -id "$w" >/dev/null 2>&1 || check "window after its first resize" gone alive
+}
+
+test_server_killed_while_running() {
+    open_window 400 300 100 100 "kill-on-resize=$X11_SERVER_PID" || return 1
+    run_deskslim /SIZE:120 || return 1
+    [ "$RUN_MS" -lt 1000 ] || check time "under 1000 ms" "$RUN_MS ms" || return 1
+    ! xdpyinfo >/dev/null 2>&1 || check "X server after the first resize" gone running
+}
+
 # --- openbox only ---
 
 test_maximized_window_is_narrowed() {
@@ -257,6 +272,8 @@ common_tests=(
     test_size_hints_limit_the_narrowing
     test_odd_widths_end_cleanly
     test_target_destroyed_while_running
+    test_target_gone_between_steps
+    test_server_killed_while_running
 )
 wm_tests=(
     test_maximized_window_is_narrowed

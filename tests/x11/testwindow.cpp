@@ -1,6 +1,10 @@
 // A plain top-level X window for the end-to-end tests, arranged from its
 // command line, that lives until the server goes or the process is killed.
 //   testwindow NAME WIDTH HEIGHT X Y [min=WxH] [state=ATOM]... [type=ATOM]
+//              [exit-on-resize] [kill-on-resize=PID]
+// The last two end the window, or kill a process (the X server), as soon as
+// someone changes the window's size: a fault in the middle of a resize.
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -49,9 +53,14 @@ int main(int argc, char** argv) {
     constexpr uint32_t kUserPosition = 1, kUserSize = 2, kMinSize = 16;
     hints[0] = kUserPosition | kUserSize;
     std::vector<xcb_atom_t> states;
+    bool exitOnResize = false;
+    int killOnResize = 0;
     for (int i = 6; i < argc; i++) {
         unsigned width = 0, height = 0;
-        if (sscanf(argv[i], "min=%ux%u", &width, &height) == 2) {
+        if (strcmp(argv[i], "exit-on-resize") == 0) {
+            exitOnResize = true;
+        } else if (sscanf(argv[i], "kill-on-resize=%d", &killOnResize) == 1) {
+        } else if (sscanf(argv[i], "min=%ux%u", &width, &height) == 2) {
             hints[0] |= kMinSize;
             hints[5] = width;
             hints[6] = height;
@@ -73,8 +82,17 @@ int main(int argc, char** argv) {
     xcb_flush(c);
     printf("0x%x\n", window);
     fflush(stdout);
+    const int width = atoi(argv[2]);
     while (xcb_generic_event_t* event = xcb_wait_for_event(c)) {
+        bool resized = (event->response_type & 0x7F) == XCB_CONFIGURE_NOTIFY &&
+                       reinterpret_cast<xcb_configure_notify_event_t*>(event)->width != width;
         free(event);
+        if (resized && killOnResize > 0) {
+            kill(killOnResize, SIGKILL);
+        }
+        if (resized && exitOnResize) {
+            return 0; // the server destroys the window with the connection
+        }
     }
     xcb_disconnect(c);
     return 0;

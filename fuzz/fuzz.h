@@ -1,0 +1,38 @@
+// Helpers shared by the fuzz targets.
+#ifndef DESKSLIM_FUZZ_FUZZ_H
+#define DESKSLIM_FUZZ_FUZZ_H
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+// Stops the run, with a message, when a property does not hold.
+#define FUZZ_CHECK(condition)                                                                      \
+    do {                                                                                           \
+        if (!(condition)) {                                                                        \
+            fprintf(stderr, "%s:%d: property failed: %s\n", __FILE__, __LINE__, #condition);       \
+            abort();                                                                               \
+        }                                                                                          \
+    } while (0)
+
+// The input up to its first NUL, as a C string.
+inline std::string TextOf(const uint8_t* data, size_t size) {
+    std::string text(reinterpret_cast<const char*>(data), size);
+    return text.substr(0, text.find('\0'));
+}
+
+// Sets the environment variable name to value. putenv keeps the caller's
+// storage, which lives across runs, so that millions of runs do not pile up
+// the copies setenv would leave behind.
+inline void SetEnvironment(std::vector<char>* storage, const char* name,
+                           const std::string& value) {
+    std::string text = std::string(name) + "=" + value;
+    std::vector<char> entry(text.c_str(), text.c_str() + text.size() + 1);
+    putenv(entry.data()); // the environment lets go of the old entry here
+    storage->swap(entry);
+}
+
+#endif
