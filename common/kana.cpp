@@ -48,63 +48,34 @@ namespace {
 constexpr unsigned char kVoicedMark = 0xDE;
 constexpr unsigned char kSemiVoicedMark = 0xDF;
 
-// What one byte that is not a trail byte widens to: alone, and joined with a
-// following sound mark where the tables have a character for that.
-struct Widening {
-    unsigned char alone[2]; // the byte itself and a NUL, or its full-width code
-    unsigned char voiced[2];
-    unsigned char semiVoiced[2];
-    unsigned char length; // bytes of alone that count
-    bool joinsVoiced;
-    bool joinsSemiVoiced;
-};
-
-struct WideningTable {
-    Widening byByte[256];
-};
-
-WideningTable MakeWideningTable() {
-    WideningTable table = {};
-    for (int b = 0; b < 256; b++) {
-        Widening& w = table.byByte[b];
-        w.alone[0] = static_cast<unsigned char>(b);
-        w.length = 1;
-        if (b < 0xA0 || b > 0xDF) {
-            continue;
-        }
-        size_t index = static_cast<size_t>(b) - 0xA0;
-        memcpy(w.alone, FULL_WIDTH_KANA[index], 2);
-        memcpy(w.voiced, VOICED_KANA[index], 2);
-        memcpy(w.semiVoiced, SEMI_VOICED_KANA[index], 2);
-        w.length = 2;
-        // A sound mark never joins with a mark behind it.
-        bool mark = b == kVoicedMark || b == kSemiVoicedMark;
-        w.joinsVoiced = !mark && VOICED_KANA[index][0] != ' ';
-        w.joinsSemiVoiced = !mark && SEMI_VOICED_KANA[index][0] != ' ';
-    }
-    return table;
+bool IsBlank(const unsigned char* entry) {
+    return entry[0] == ' ';
 }
 
 } // namespace
 
 // Each step stores two bytes and the NUL behind what counts, so the output is
 // terminated after every character and nothing lands past the final NUL. The
-// step has no branch to mispredict on text that mixes character sizes.
+// step decides by selection rather than by branches, which text that mixes
+// character sizes would mispredict. A sound mark never joins a mark behind it:
+// the tables are blank for both marks.
 char* StrWidenHalfKanaDbcs(char* dest, const char* src) {
-    static const WideningTable table = MakeWideningTable();
     const auto* bytes = reinterpret_cast<const unsigned char*>(src);
     size_t n = strlen(src);
     bool trail = false;
     for (size_t i = 0; i < n;) {
         unsigned char byte = bytes[i];
         unsigned char next = bytes[i + 1]; // the NUL behind the last byte
-        const Widening& w = table.byByte[byte];
-        bool voiced = !trail && next == kVoicedMark && w.joinsVoiced;
-        bool semiVoiced = !trail && next == kSemiVoicedMark && w.joinsSemiVoiced;
-        const unsigned char* code = voiced ? w.voiced : semiVoiced ? w.semiVoiced : w.alone;
-        size_t length = trail ? 1 : w.length;
-        dest[0] = static_cast<char>(trail ? byte : code[0]);
-        dest[1] = static_cast<char>(trail ? 0 : code[1]);
+        bool kana = !trail && byte >= 0xA0 && byte <= 0xDF;
+        size_t index = (byte - 0xA0u) & 0x3Fu;
+        bool voiced = kana && next == kVoicedMark && !IsBlank(VOICED_KANA[index]);
+        bool semiVoiced = kana && next == kSemiVoicedMark && !IsBlank(SEMI_VOICED_KANA[index]);
+        const unsigned char* code = voiced       ? VOICED_KANA[index]
+                                    : semiVoiced ? SEMI_VOICED_KANA[index]
+                                                 : FULL_WIDTH_KANA[index];
+        dest[0] = static_cast<char>(kana ? code[0] : byte);
+        dest[1] = static_cast<char>(kana ? code[1] : 0);
+        size_t length = kana ? 2 : 1;
         dest[length] = '\0';
         dest += length;
         i += voiced || semiVoiced ? 2 : 1;
