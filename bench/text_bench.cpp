@@ -1,0 +1,240 @@
+// Throughput of the library's byte-walking routines, beside memcpy and the
+// standard string functions on the same buffers.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "common/cmdline.h"
+#include "common/kana.h"
+#include "common/language.h"
+#include "common/querystring.h"
+#include "common/textclean.h"
+#include "inputs.h"
+
+namespace {
+
+constexpr size_t kSizes[] = {64, 4 << 10, 256 << 10, 16 << 20};
+
+using CopyRoutine = char* (*)(char*, const char*);
+using InPlaceRoutine = void (*)(char*);
+
+struct Kind {
+    const char* name;
+    std::string (*make)(size_t size, const char* worst);
+};
+
+std::string MakeAscii(size_t size, const char*) {
+    return AsciiText(size);
+}
+std::string MakeJapanese(size_t size, const char*) {
+    return JapaneseText(size);
+}
+std::string MakeWorst(size_t size, const char* worst) {
+    return Repeated(size, worst);
+}
+
+constexpr Kind kKinds[] = {{"ascii", MakeAscii}, {"japanese", MakeJapanese}, {"worst", MakeWorst}};
+
+void Upper(char* text) {
+    StrUpperDbcs(text);
+}
+void Lower(char* text) {
+    StrLowerDbcs(text);
+}
+
+char* StdCopyEnd(char* dest, const char* src) {
+    return stpcpy(dest, src);
+}
+void RunCopy(benchmark::State& state, CopyRoutine routine, const std::string& input) {
+    std::vector<char> dest(2 * input.size() + 1);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(routine(dest.data(), input.c_str()));
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * input.size()));
+}
+
+void RunInPlace(benchmark::State& state, InPlaceRoutine routine, const std::string& input) {
+    std::string text = input;
+    for (auto _ : state) {
+        routine(text.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * input.size()));
+}
+
+// The limit: the same bytes moved with their length known.
+void RunMemcpy(benchmark::State& state, const std::string& input) {
+    std::vector<char> dest(input.size() + 1);
+    for (auto _ : state) {
+        memcpy(dest.data(), input.c_str(), input.size() + 1);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * input.size()));
+}
+
+template <typename Scan>
+void RunScan(benchmark::State& state, const std::string& input, Scan scan) {
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(scan(input.c_str()));
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * input.size()));
+}
+
+size_t Length(const char* text) {
+    return StrLength(text);
+}
+size_t StdLength(const char* text) {
+    return strlen(text);
+}
+const char* Find(const char* text) {
+    return StrFindChar(text, '\x01');
+}
+const char* StdFind(const char* text) {
+    return strchr(text, '\x01');
+}
+
+int32_t Ignore(uintptr_t, int32_t, const char*, const char*) {
+    return 0;
+}
+
+// The arguments of one command line that add up to about size bytes.
+void RunCommandLine(benchmark::State& state, const std::string& input) {
+    std::vector<std::string> arguments = {"C:\\TOOLS\\X.EXE"};
+    for (size_t at = 0; at < input.size(); at += 16) {
+        arguments.push_back("-" + input.substr(at, 15));
+    }
+    std::vector<char*> argv;
+    argv.reserve(arguments.size());
+    for (std::string& argument : arguments) {
+        argv.push_back(argument.data());
+    }
+    for (auto _ : state) {
+        ScanCommandLine(static_cast<int32_t>(argv.size()), argv.data(), Ignore, 0);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * input.size()));
+}
+
+void RunQueryString(benchmark::State& state, const std::string& input) {
+    std::string query;
+    for (size_t at = 0; query.size() < input.size(); at++) {
+        query += "n" + std::to_string(at) + "=v%41+" + std::to_string(at * 7) + "&";
+    }
+    query.resize(input.size());
+    setenv("QUERY_STRING", query.c_str(), 1);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(ScanQueryString(Ignore, 0));
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * query.size()));
+}
+
+void RunProgramDir(benchmark::State& state, const std::string& input) {
+    char dest[SCAN_BUFFER_SIZE];
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(GetProgramDir(input.c_str(), dest, sizeof dest));
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * input.size()));
+}
+
+struct CopyCase {
+    const char* name;
+    CopyRoutine routine;
+    const char* worst;
+};
+
+const CopyCase kCopies[] = {
+    {"StrDoubleBackslash", StrDoubleBackslash, "\\"},
+    {"StrBlankQuotesDbcs", StrBlankQuotesDbcs, "\""},
+    {"StrBlankControlsDbcs", StrBlankControlsDbcs, "\t"},
+    {"StrDropHalfKanaDbcs", StrDropHalfKanaDbcs, "\xB1"},
+    {"StrEscapeTrailDbcs", StrEscapeTrailDbcs, "\x95\\\""},
+    {"StrWidenHalfKanaDbcs", StrWidenHalfKanaDbcs, "\xB6\xDE"},
+    {"StrCopyEnd", StrCopyEnd, "x"},
+    {"stpcpy", StdCopyEnd, "x"},
+};
+
+struct InPlaceCase {
+    const char* name;
+    InPlaceRoutine routine;
+    const char* worst;
+};
+
+const InPlaceCase kInPlace[] = {
+    {"StrUpperDbcs", Upper, "a"},
+    {"StrLowerDbcs", Lower, "A"},
+    {"StrCapitalizeDbcs", StrCapitalizeDbcs, "a"},
+};
+
+const std::string& Input(const Kind& kind, size_t size, const char* worst) {
+    static std::map<std::string, std::string> made;
+    std::string key = std::string(kind.name) + "/" + std::to_string(size) + "/" + worst;
+    auto found = made.find(key);
+    if (found == made.end()) {
+        found = made.emplace(key, kind.make(size, worst)).first;
+    }
+    return found->second;
+}
+
+std::string Name(const char* routine, const Kind& kind, size_t size) {
+    return std::string(routine) + "/" + kind.name + "/" + std::to_string(size);
+}
+
+void RegisterAll() {
+    for (size_t size : kSizes) {
+        for (const Kind& kind : kKinds) {
+            for (const CopyCase& c : kCopies) {
+                const std::string& input = Input(kind, size, c.worst);
+                benchmark::RegisterBenchmark(Name(c.name, kind, size).c_str(),
+                                             [&input, routine = c.routine](benchmark::State& s) {
+                                                 RunCopy(s, routine, input);
+                                             });
+            }
+            for (const InPlaceCase& c : kInPlace) {
+                const std::string& input = Input(kind, size, c.worst);
+                benchmark::RegisterBenchmark(Name(c.name, kind, size).c_str(),
+                                             [&input, routine = c.routine](benchmark::State& s) {
+                                                 RunInPlace(s, routine, input);
+                                             });
+            }
+            const std::string& plain = Input(kind, size, "x");
+            benchmark::RegisterBenchmark(Name("memcpy", kind, size).c_str(),
+                                         [&plain](benchmark::State& s) { RunMemcpy(s, plain); });
+            benchmark::RegisterBenchmark(
+                Name("StrLength", kind, size).c_str(),
+                [&plain](benchmark::State& s) { RunScan(s, plain, Length); });
+            benchmark::RegisterBenchmark(
+                Name("strlen", kind, size).c_str(),
+                [&plain](benchmark::State& s) { RunScan(s, plain, StdLength); });
+            benchmark::RegisterBenchmark(
+                Name("StrFindChar", kind, size).c_str(),
+                [&plain](benchmark::State& s) { RunScan(s, plain, Find); });
+            benchmark::RegisterBenchmark(
+                Name("strchr", kind, size).c_str(),
+                [&plain](benchmark::State& s) { RunScan(s, plain, StdFind); });
+            const std::string& path = Input(kind, size, "\\");
+            benchmark::RegisterBenchmark(Name("GetProgramDir", kind, size).c_str(),
+                                         [&path](benchmark::State& s) { RunProgramDir(s, path); });
+            benchmark::RegisterBenchmark(
+                Name("ScanCommandLine", kind, size).c_str(),
+                [&plain](benchmark::State& s) { RunCommandLine(s, plain); });
+            if (kind.make == MakeAscii) {
+                benchmark::RegisterBenchmark(
+                    Name("ScanQueryString", kind, size).c_str(),
+                    [&plain](benchmark::State& s) { RunQueryString(s, plain); });
+            }
+        }
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    RegisterAll();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
