@@ -4,7 +4,7 @@
 
 #include <stdint.h>
 
-#include "common/cmdline.h"
+#include "cmdline.h"
 
 #ifdef __cplusplus
 extern "C" {

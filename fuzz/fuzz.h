@@ -27,8 +27,7 @@ inline std::string TextOf(const uint8_t* data, size_t size) {
 // Sets the environment variable name to value. putenv keeps the caller's
 // storage, which lives across runs, so that millions of runs do not pile up
 // the copies setenv would leave behind.
-inline void SetEnvironment(std::vector<char>* storage, const char* name,
-                           const std::string& value) {
+inline void SetEnvironment(std::vector<char>* storage, const char* name, const std::string& value) {
     std::string text = std::string(name) + "=" + value;
     std::vector<char> entry(text.c_str(), text.c_str() + text.size() + 1);
     putenv(entry.data()); // the environment lets go of the old entry here

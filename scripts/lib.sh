@@ -28,6 +28,9 @@ BUILD_PACKAGES=(cmake make pkg-config g++ clang clang-format clang-tidy libgtest
 # The sanitizer and libFuzzer runtimes of clang.
 SANITIZER_PACKAGES=(libclang-rt-14-dev)
 
+# What packaging and its checks need.
+PACKAGE_PACKAGES=(dpkg-dev lintian desktop-file-utils man-db groff-base)
+
 # Source files that clang-format and clang-tidy keep in shape.
 source_files() {
     local dirs=()
