@@ -9,6 +9,7 @@
 // nothing. Every call fails quietly when there is no connection or the window
 // has gone; nothing here ever ends the process or waits without a bound.
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -76,6 +77,23 @@ struct Display {
 
 Display display;
 
+// With DESKSLIM_X11_STATS defined (the desktop benchmark's build), the
+// backend counts the replies it waits for and reports them, with the number
+// of requests, on standard error when it disconnects.
+#ifdef DESKSLIM_X11_STATS
+int roundTrips = 0;
+int confirmations = 0;
+void CountRoundTrip() {
+    roundTrips++;
+}
+void CountConfirmation() {
+    confirmations++;
+}
+#else
+void CountRoundTrip() {}
+void CountConfirmation() {}
+#endif
+
 // Where a top-level window is on screen, in X coordinates (y down).
 struct Placement {
     int32_t innerX, innerY, innerWidth, innerHeight;
@@ -135,6 +153,7 @@ void InternAtoms() {
         cookies[i] = xcb_intern_atom(display.connection, 0,
                                      static_cast<uint16_t>(strlen(kAtomNames[i])), kAtomNames[i]);
     }
+    CountRoundTrip();
     for (int i = 0; i < kAtomCount; i++) {
         xcb_intern_atom_reply_t* reply =
             xcb_intern_atom_reply(display.connection, cookies[i], nullptr);
@@ -145,20 +164,23 @@ void InternAtoms() {
 
 // An EWMH window manager names a check window on the root that names itself.
 void FindWindowManager() {
-    uint32_t check = 0;
-    uint32_t selfCheck = 0;
-    if (ReadProperty(display.root, NET_SUPPORTING_WM_CHECK, &check, 1) == 1 &&
-        ReadProperty(check, NET_SUPPORTING_WM_CHECK, &selfCheck, 1) == 1 && check == selfCheck) {
-        display.ewmh = true;
-    }
-    if (!display.ewmh) {
-        return;
-    }
     constexpr uint32_t kMaxSupported = 1024;
     static uint32_t supported[kMaxSupported];
-    uint32_t count = ReadProperty(display.root, NET_SUPPORTED, supported, kMaxSupported);
-    display.canMoveResize = Contains(supported, count, AtomOf(NET_MOVERESIZE_WINDOW));
-    display.canActivate = Contains(supported, count, AtomOf(NET_ACTIVE_WINDOW));
+    PropertyRequest checkRequest = AskProperty(display.root, NET_SUPPORTING_WM_CHECK, 1);
+    PropertyRequest supportedRequest = AskProperty(display.root, NET_SUPPORTED, kMaxSupported);
+    CountRoundTrip();
+    uint32_t check = 0;
+    uint32_t selfCheck = 0;
+    bool named = TakeProperty(checkRequest, &check, 1) == 1;
+    uint32_t count = TakeProperty(supportedRequest, supported, kMaxSupported);
+    if (named) {
+        CountRoundTrip();
+        display.ewmh =
+            ReadProperty(check, NET_SUPPORTING_WM_CHECK, &selfCheck, 1) == 1 && check == selfCheck;
+    }
+    display.canMoveResize =
+        display.ewmh && Contains(supported, count, AtomOf(NET_MOVERESIZE_WINDOW));
+    display.canActivate = display.ewmh && Contains(supported, count, AtomOf(NET_ACTIVE_WINDOW));
 }
 
 xcb_window_t WindowOf(HWND hwnd) {
@@ -169,8 +191,17 @@ bool IsFrameHandle(HWND hwnd) {
     return Connected() && hwnd != NULLHANDLE && (hwnd & kTagMask) == 0 && hwnd != display.root;
 }
 
-// Measures a top-level window in three requests and one round trip.
-bool Measure(xcb_window_t window, Placement* placement) {
+// What a resize needs to know of a frame besides where it is.
+struct FrameFacts {
+    uint32_t hints[18]; // WM_NORMAL_HINTS
+    uint32_t hintCount;
+    uint32_t states[32]; // _NET_WM_STATE
+    uint32_t stateCount;
+};
+
+// Measures a top-level window, and reads its facts when asked, in one round
+// trip.
+bool Measure(xcb_window_t window, Placement* placement, FrameFacts* facts = nullptr) {
     if (ConnectionBroken()) {
         return false;
     }
@@ -179,12 +210,23 @@ bool Measure(xcb_window_t window, Placement* placement) {
     xcb_translate_coordinates_cookie_t originCookie =
         xcb_translate_coordinates(c, window, display.root, 0, 0);
     PropertyRequest extentsRequest = AskProperty(window, NET_FRAME_EXTENTS, 4);
-
+    PropertyRequest hintsRequest = {};
+    PropertyRequest statesRequest = {};
+    if (facts != nullptr) {
+        hintsRequest = AskProperty(window, WM_NORMAL_HINTS, 18);
+        statesRequest = AskProperty(window, NET_WM_STATE, 32);
+    }
+    CountRoundTrip();
     xcb_get_geometry_reply_t* geometry = xcb_get_geometry_reply(c, geometryCookie, nullptr);
     xcb_translate_coordinates_reply_t* origin =
         xcb_translate_coordinates_reply(c, originCookie, nullptr);
     uint32_t extents[4] = {};
     TakeProperty(extentsRequest, extents, 4);
+    if (facts != nullptr) {
+        *facts = FrameFacts{};
+        facts->hintCount = TakeProperty(hintsRequest, facts->hints, 18);
+        facts->stateCount = TakeProperty(statesRequest, facts->states, 32);
+    }
     bool measured = geometry != nullptr && origin != nullptr;
     if (measured) {
         auto border = static_cast<int32_t>(geometry->border_width);
@@ -206,10 +248,12 @@ xcb_window_t TopmostManagedWindow() {
     constexpr uint32_t kMaxWindows = 4096;
     static uint32_t stacking[kMaxWindows];
     static PropertyRequest types[kMaxWindows];
+    CountRoundTrip();
     uint32_t count = ReadProperty(display.root, NET_CLIENT_LIST_STACKING, stacking, kMaxWindows);
     for (uint32_t i = 0; i < count; i++) {
         types[i] = AskProperty(stacking[i], NET_WM_WINDOW_TYPE, 16);
     }
+    CountRoundTrip();
     xcb_window_t topmost = XCB_WINDOW_NONE;
     for (uint32_t i = count; i-- > 0;) {
         uint32_t type[16];
@@ -227,6 +271,7 @@ xcb_window_t TopmostManagedWindow() {
 // not override-redirect.
 xcb_window_t TopmostChildWindow() {
     xcb_connection_t* c = display.connection;
+    CountRoundTrip();
     xcb_query_tree_reply_t* tree =
         xcb_query_tree_reply(c, xcb_query_tree(c, display.root), nullptr);
     if (tree == nullptr) {
@@ -240,6 +285,7 @@ xcb_window_t TopmostChildWindow() {
     for (int i = first; i < count; i++) {
         cookies[i - first] = xcb_get_window_attributes(c, children[i]);
     }
+    CountRoundTrip();
     xcb_window_t topmost = XCB_WINDOW_NONE;
     for (int i = count; i-- > first;) {
         xcb_get_window_attributes_reply_t* attributes =
@@ -270,38 +316,32 @@ constexpr uint32_t kSourceTool = 2; // EWMH source indication: a pager or tool
 
 // Window managers refuse to resize a window that is maximized horizontally
 // or fullscreen, so it leaves those states first.
-void LeaveFillingStates(xcb_window_t window) {
-    constexpr uint32_t kMaxStates = 32;
-    uint32_t states[kMaxStates];
-    uint32_t count = ReadProperty(window, NET_WM_STATE, states, kMaxStates);
+void LeaveFillingStates(xcb_window_t window, const FrameFacts& facts) {
     constexpr uint32_t kRemove = 0;
     for (Atom state : {NET_WM_STATE_MAXIMIZED_HORZ, NET_WM_STATE_FULLSCREEN}) {
-        if (Contains(states, count, AtomOf(state))) {
+        if (Contains(facts.states, facts.stateCount, AtomOf(state))) {
             SendToRoot(window, NET_WM_STATE, {kRemove, AtomOf(state), 0, kSourceTool, 0});
         }
     }
 }
 
+int32_t HintValue(uint32_t value) {
+    return static_cast<int32_t>(std::min<uint32_t>(value, kMaxExtent));
+}
+
 // The window's own limits from WM_NORMAL_HINTS, which a window manager would
 // enforce; applied here too so that no window manager is needed for them.
-void ApplySizeHints(xcb_window_t window, int32_t* width, int32_t* height) {
+void ApplySizeHints(const FrameFacts& facts, int32_t* width, int32_t* height) {
     constexpr uint32_t kMinSize = 1u << 4;
     constexpr uint32_t kMaxSize = 1u << 5;
-    uint32_t hints[18] = {};
-    uint32_t count = ReadProperty(window, WM_NORMAL_HINTS, hints, 18);
-    if (count >= 9 && (hints[0] & kMaxSize) != 0) {
-        if (hints[7] > 0) {
-            *width =
-                std::min(*width, static_cast<int32_t>(std::min<uint32_t>(hints[7], kMaxExtent)));
-        }
-        if (hints[8] > 0) {
-            *height =
-                std::min(*height, static_cast<int32_t>(std::min<uint32_t>(hints[8], kMaxExtent)));
-        }
+    const uint32_t* hints = facts.hints;
+    if (facts.hintCount >= 9 && (hints[0] & kMaxSize) != 0) {
+        *width = hints[7] > 0 ? std::min(*width, HintValue(hints[7])) : *width;
+        *height = hints[8] > 0 ? std::min(*height, HintValue(hints[8])) : *height;
     }
-    if (count >= 7 && (hints[0] & kMinSize) != 0) {
-        *width = std::max(*width, static_cast<int32_t>(std::min<uint32_t>(hints[5], kMaxExtent)));
-        *height = std::max(*height, static_cast<int32_t>(std::min<uint32_t>(hints[6], kMaxExtent)));
+    if (facts.hintCount >= 7 && (hints[0] & kMinSize) != 0) {
+        *width = std::max(*width, HintValue(hints[5]));
+        *height = std::max(*height, HintValue(hints[6]));
     }
 }
 
@@ -329,6 +369,7 @@ void Watch(xcb_window_t window) {
 // soon after; so does the window's end or the connection's.
 void AwaitSize(xcb_window_t window, int32_t width, int32_t height) {
     xcb_connection_t* c = display.connection;
+    CountConfirmation();
     xcb_flush(c);
     int64_t deadline = NowMs() + kConfirmMs;
     for (;;) {
@@ -361,11 +402,11 @@ void AwaitSize(xcb_window_t window, int32_t width, int32_t height) {
 
 // Gives the frame the outer size cx by cy and puts its lower-left corner at
 // (left, bottom), in X coordinates.
-bool PlaceFrame(xcb_window_t window, const Placement& now, int32_t cx, int32_t cy, int32_t left,
-                int32_t bottom) {
+bool PlaceFrame(xcb_window_t window, const Placement& now, const FrameFacts& facts, int32_t cx,
+                int32_t cy, int32_t left, int32_t bottom) {
     int32_t width = Clamp(static_cast<int64_t>(cx) - now.left - now.right, 1, kMaxExtent);
     int32_t height = Clamp(static_cast<int64_t>(cy) - now.top - now.bottom, 1, kMaxExtent);
-    ApplySizeHints(window, &width, &height);
+    ApplySizeHints(facts, &width, &height);
     int32_t outerX = Clamp(left, -kMaxExtent, kMaxExtent);
     int32_t outerY = Clamp(static_cast<int64_t>(bottom) - (height + now.top + now.bottom),
                            -kMaxExtent, kMaxExtent);
@@ -374,7 +415,7 @@ bool PlaceFrame(xcb_window_t window, const Placement& now, int32_t cx, int32_t c
         return true;
     }
     Watch(window);
-    LeaveFillingStates(window);
+    LeaveFillingStates(window, facts);
     if (display.canMoveResize) {
         constexpr uint32_t kNorthWest = 1;
         constexpr uint32_t kAllFields = 0xFu << 8;
@@ -445,8 +486,13 @@ BOOL WinTerminate(HAB hab) {
         return 0;
     }
     // One round trip, so that everything sent has reached the server.
-    free(xcb_get_input_focus_reply(display.connection, xcb_get_input_focus(display.connection),
-                                   nullptr));
+    xcb_get_input_focus_cookie_t last = xcb_get_input_focus(display.connection);
+    CountRoundTrip();
+    free(xcb_get_input_focus_reply(display.connection, last, nullptr));
+#ifdef DESKSLIM_X11_STATS
+    fprintf(stderr, "x11: %u requests, %d round trips, %d confirmed resizes\n", last.sequence,
+            roundTrips, confirmations);
+#endif
     xcb_disconnect(display.connection);
     display = Display{};
     return 1;
@@ -525,15 +571,16 @@ BOOL WinSetWindowPos(HWND hwnd, HWND /*insertBehind*/, int32_t x, int32_t y, int
     if (!Connected() || hwnd == NULLHANDLE || hwnd == display.root || ConnectionBroken()) {
         return 0;
     }
-    xcb_window_t window = WindowOf(hwnd);
-    Placement now = {};
-    if (!Measure(window, &now)) {
-        return 0;
-    }
     if (!IsFrameHandle(hwnd)) {
         return 1; // the client and title bar are laid out by others on X
     }
+    xcb_window_t window = WindowOf(hwnd);
     if ((flags & (SWP_SIZE | SWP_MOVE)) != 0) {
+        Placement now = {};
+        FrameFacts facts = {};
+        if (!Measure(window, &now, &facts)) {
+            return 0;
+        }
         int32_t left = now.innerX - now.left;
         int32_t bottom = now.innerY + now.innerHeight + now.bottom;
         if ((flags & SWP_MOVE) != 0) {
@@ -542,7 +589,7 @@ BOOL WinSetWindowPos(HWND hwnd, HWND /*insertBehind*/, int32_t x, int32_t y, int
         }
         int32_t width = (flags & SWP_SIZE) != 0 ? cx : now.OuterWidth();
         int32_t height = (flags & SWP_SIZE) != 0 ? cy : now.OuterHeight();
-        PlaceFrame(window, now, width, height, left, bottom);
+        PlaceFrame(window, now, facts, width, height, left, bottom);
     }
     if ((flags & SWP_ACTIVATE) != 0) {
         Activate(window);
