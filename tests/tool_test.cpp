@@ -172,36 +172,65 @@ Calls Relayout(const SimDesktop& desktop, std::vector<std::string> args) {
     return SimCalls();
 }
 
-TEST(Relayout, NarrowsThroughTenPixels) {
+// The whole narrow-mode sequence for a 300 px high frame: the look-ups, the
+// 10 px step and the asked width, each followed by the width the window
+// system reports and the controls' layout, then the activation.
+Calls Narrowed(int32_t startCx, int32_t titleCy, int32_t stepReported, int32_t asked,
+               int32_t askedReported) {
+    return Join({LookUps(startCx, 300, titleCy),
+                 Resize(10, 300, stepReported),
+                 Fit(stepReported, 300, titleCy),
+                 Resize(asked, 300, askedReported),
+                 Fit(askedReported, 300, titleCy),
+                 {kActivate}});
+}
+
+struct NarrowCase {
+    const char* what;
+    SimDesktop desktop;
+    std::vector<std::string> args;
+    Calls expected;
+};
+
+SimDesktop Arranged(int32_t frameCx, int32_t frameMinCx, int32_t titleCyAfterResize) {
     SimDesktop desktop; // frame 400x300 at (100, 50), title bar 20 high
-    EXPECT_EQ(Relayout(desktop, {}), Join({LookUps(400, 300, 20),
-                                           Resize(10, 300, 10),
-                                           Fit(10, 300, 20),
-                                           Resize(70, 300, 70),
-                                           Fit(70, 300, 20),
-                                           {kActivate}}));
-    SimWindow frame = SimWindowState(kSimFrame);
-    EXPECT_EQ(frame.x, 100); // the lower-left corner stays
-    EXPECT_EQ(frame.y, 50);
-    EXPECT_EQ(frame.cx, 70);
-    EXPECT_EQ(frame.cy, 300);
-    EXPECT_EQ(SimActiveWindow(), kSimFrame);
+    desktop.frameCx = frameCx;
+    desktop.frameMinCx = frameMinCx;
+    desktop.titleCyAfterResize = titleCyAfterResize;
+    return desktop;
+}
+
+TEST(Relayout, NarrowsThroughTenPixels) {
+    const NarrowCase cases[] = {
+        {"no arguments", Arranged(400, 0, 0), {}, Narrowed(400, 20, 10, 70, 70)},
+        {"/SIZE:10", Arranged(400, 0, 0), {"/SIZE:10"}, Narrowed(400, 20, 10, 10, 10)},
+        {"/SIZE:300 on a narrower frame",
+         Arranged(200, 0, 0),
+         {"/SIZE:300"},
+         Narrowed(200, 20, 10, 300, 300)},
+        // Later steps use the size the window system reports, not the one asked.
+        {"a smallest width of 50", Arranged(400, 50, 0), {}, Narrowed(400, 20, 50, 70, 70)},
+        {"/SIZE:0 with a smallest width",
+         Arranged(400, 50, 0),
+         {"/SIZE:0"},
+         Narrowed(400, 20, 50, 0, 50)},
+        {"/SIZE:-5", Arranged(400, 0, 0), {"/SIZE:-5"}, Narrowed(400, 20, 10, -5, 0)},
+        // The title bar's height read at the start serves both layouts.
+        {"a title bar that grows", Arranged(400, 0, 30), {}, Narrowed(400, 20, 10, 70, 70)},
+    };
+    for (const NarrowCase& c : cases) {
+        EXPECT_EQ(Relayout(c.desktop, c.args), c.expected) << c.what;
+        SimWindow frame = SimWindowState(kSimFrame);
+        EXPECT_EQ(frame.x, 100) << c.what; // the lower-left corner stays
+        EXPECT_EQ(frame.y, 50) << c.what;
+        EXPECT_EQ(frame.cy, 300) << c.what;
+        EXPECT_EQ(SimActiveWindow(), kSimFrame) << c.what;
+        SimWindow title = SimWindowState(kSimTitleBar);
+        EXPECT_EQ(title.y, 280) << c.what;
+        EXPECT_EQ(title.cy, 20) << c.what;
+    }
+    EXPECT_EQ(SimWindowState(kSimFrame).cx, 70);
     EXPECT_EQ(toolSettings.width, 70);
-
-    EXPECT_EQ(Relayout(desktop, {"/SIZE:10"}), Join({LookUps(400, 300, 20),
-                                                     Resize(10, 300, 10),
-                                                     Fit(10, 300, 20),
-                                                     Resize(10, 300, 10),
-                                                     Fit(10, 300, 20),
-                                                     {kActivate}}));
-
-    desktop.frameCx = 200;
-    EXPECT_EQ(Relayout(desktop, {"/SIZE:300"}), Join({LookUps(200, 300, 20),
-                                                      Resize(10, 300, 10),
-                                                      Fit(10, 300, 20),
-                                                      Resize(300, 300, 300),
-                                                      Fit(300, 300, 20),
-                                                      {kActivate}}));
 }
 
 TEST(Relayout, RestoreGoesStraightToTheDesktopWidth) {
@@ -219,37 +248,6 @@ TEST(Relayout, RestoreGoesStraightToTheDesktopWidth) {
         EXPECT_EQ(SimWindowState(kSimFrame).x, 100);
         EXPECT_EQ(SimActiveWindow(), kSimFrame);
     }
-}
-
-TEST(Relayout, UsesTheSizeTheWindowSystemReports) {
-    SimDesktop desktop;
-    desktop.frameMinCx = 50;
-    EXPECT_EQ(Relayout(desktop, {}), Join({LookUps(400, 300, 20),
-                                           Resize(10, 300, 50),
-                                           Fit(50, 300, 20),
-                                           Resize(70, 300, 70),
-                                           Fit(70, 300, 20),
-                                           {kActivate}}));
-    EXPECT_EQ(Relayout(desktop, {"/SIZE:0"}), Join({LookUps(400, 300, 20),
-                                                    Resize(10, 300, 50),
-                                                    Fit(50, 300, 20),
-                                                    Resize(0, 300, 50),
-                                                    Fit(50, 300, 20),
-                                                    {kActivate}}));
-}
-
-TEST(Relayout, KeepsTheTitleHeightReadAtTheStart) {
-    SimDesktop desktop;
-    desktop.titleCyAfterResize = 30;
-    EXPECT_EQ(Relayout(desktop, {}), Join({LookUps(400, 300, 20),
-                                           Resize(10, 300, 10),
-                                           Fit(10, 300, 20),
-                                           Resize(70, 300, 70),
-                                           Fit(70, 300, 20),
-                                           {kActivate}}));
-    SimWindow title = SimWindowState(kSimTitleBar);
-    EXPECT_EQ(title.cy, 20);
-    EXPECT_EQ(title.y, 280);
 }
 
 TEST(Relayout, RunsToTheEndWithoutAFrame) {
