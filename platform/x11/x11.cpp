@@ -402,7 +402,7 @@ void AwaitSize(xcb_window_t window, int32_t width, int32_t height) {
 
 // Gives the frame the outer size cx by cy and puts its lower-left corner at
 // (left, bottom), in X coordinates.
-bool PlaceFrame(xcb_window_t window, const Placement& now, const FrameFacts& facts, int32_t cx,
+void PlaceFrame(xcb_window_t window, const Placement& now, const FrameFacts& facts, int32_t cx,
                 int32_t cy, int32_t left, int32_t bottom) {
     int32_t width = Clamp(static_cast<int64_t>(cx) - now.left - now.right, 1, kMaxExtent);
     int32_t height = Clamp(static_cast<int64_t>(cy) - now.top - now.bottom, 1, kMaxExtent);
@@ -412,7 +412,7 @@ bool PlaceFrame(xcb_window_t window, const Placement& now, const FrameFacts& fac
                            -kMaxExtent, kMaxExtent);
     bool sameSize = width == now.innerWidth && height == now.innerHeight;
     if (sameSize && outerX == now.innerX - now.left && outerY == now.innerY - now.top) {
-        return true;
+        return;
     }
     Watch(window);
     LeaveFillingStates(window, facts);
@@ -436,7 +436,6 @@ bool PlaceFrame(xcb_window_t window, const Placement& now, const FrameFacts& fac
     if (!sameSize) {
         AwaitSize(window, width, height);
     }
-    return true;
 }
 
 void Activate(xcb_window_t window) {
