@@ -151,6 +151,7 @@ TEST(ScanCommandLine, NullCallbackStillRewritesDashes) {
 }
 
 TEST(ScanCommandLine, SurvivesAnEmptyVector) {
+    SimReset();
     std::vector<Report> reports;
     ScanCommandLine(0, nullptr, Record, reinterpret_cast<uintptr_t>(&reports));
     char* empty[] = {nullptr};
