@@ -1,5 +1,7 @@
 #include "common/kana.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "common/dbcs.h"
@@ -52,35 +54,62 @@ bool IsBlank(const unsigned char* entry) {
     return entry[0] == ' ';
 }
 
+// Writes the character at src[i], a trail byte or not, widened, and a NUL
+// behind it; returns the position of that NUL. *joined tells whether it took
+// in the sound mark after it. Two bytes are always stored and the NUL lands
+// behind what counts, so nothing goes past it; the choice is made by
+// selection, since text that mixes character sizes defeats branch prediction.
+// A sound mark never joins a mark behind it: the tables are blank for both.
+char* WidenByte(char* dest, const unsigned char* src, size_t i, bool trail, bool* joined) {
+    unsigned char byte = src[i];
+    unsigned char next = src[i + 1]; // the NUL behind the last byte
+    bool kana = !trail && byte >= 0xA0 && byte <= 0xDF;
+    size_t index = (byte - 0xA0u) & 0x3Fu;
+    bool voiced = kana && next == kVoicedMark && !IsBlank(VOICED_KANA[index]);
+    bool semiVoiced = kana && next == kSemiVoicedMark && !IsBlank(SEMI_VOICED_KANA[index]);
+    const unsigned char* code = voiced       ? VOICED_KANA[index]
+                                : semiVoiced ? SEMI_VOICED_KANA[index]
+                                             : FULL_WIDTH_KANA[index];
+    dest[0] = static_cast<char>(kana ? code[0] : byte);
+    dest[1] = static_cast<char>(kana ? code[1] : 0);
+    size_t length = kana ? 2 : 1;
+    dest[length] = '\0';
+    *joined = voiced || semiVoiced;
+    return dest + length;
+}
+
 } // namespace
 
-// Each step stores two bytes and the NUL behind what counts, so the output is
-// terminated after every character and nothing lands past the final NUL. The
-// step decides by selection rather than by branches, which text that mixes
-// character sizes would mispredict. A sound mark never joins a mark behind it:
-// the tables are blank for both marks.
+// Groups of eight bytes with no half-width katakana of their own are copied
+// at once; the output is terminated behind each group and each character.
 char* StrWidenHalfKanaDbcs(char* dest, const char* src) {
     const auto* bytes = reinterpret_cast<const unsigned char*>(src);
     size_t n = strlen(src);
     bool trail = false;
-    for (size_t i = 0; i < n;) {
-        unsigned char byte = bytes[i];
-        unsigned char next = bytes[i + 1]; // the NUL behind the last byte
-        bool kana = !trail && byte >= 0xA0 && byte <= 0xDF;
-        size_t index = (byte - 0xA0u) & 0x3Fu;
-        bool voiced = kana && next == kVoicedMark && !IsBlank(VOICED_KANA[index]);
-        bool semiVoiced = kana && next == kSemiVoicedMark && !IsBlank(SEMI_VOICED_KANA[index]);
-        const unsigned char* code = voiced       ? VOICED_KANA[index]
-                                    : semiVoiced ? SEMI_VOICED_KANA[index]
-                                                 : FULL_WIDTH_KANA[index];
-        dest[0] = static_cast<char>(kana ? code[0] : byte);
-        dest[1] = static_cast<char>(kana ? code[1] : 0);
-        size_t length = kana ? 2 : 1;
-        dest[length] = '\0';
-        dest += length;
-        i += voiced || semiVoiced ? 2 : 1;
-        trail = TrailFollows(trail, byte);
-    }
+    bool markTaken = false; // the byte ahead is a sound mark already written
     *dest = '\0';
+    for (size_t at = 0; at < n; at += 64) {
+        size_t count = std::min<size_t>(64, n - at);
+        uint64_t trails = WalkBlock(bytes + at, count, &trail);
+        for (size_t group = 0; group < count; group += 8) {
+            const unsigned char* in = bytes + at + group;
+            size_t size = std::min<size_t>(8, count - group);
+            uint64_t trailLanes = SpreadBits(trails >> group);
+            if (size == 8 && (HalfKanaLanes(LoadGroup(in, 8)) & ~trailLanes) == 0) {
+                memcpy(dest, in, 8);
+                dest += 8;
+                *dest = '\0';
+                continue;
+            }
+            for (size_t j = 0; j < size; j++) {
+                if (markTaken) {
+                    markTaken = false;
+                    continue;
+                }
+                bool isTrail = ((trails >> (group + j)) & 1u) != 0;
+                dest = WidenByte(dest, bytes, at + group + j, isTrail, &markTaken);
+            }
+        }
+    }
     return dest;
 }

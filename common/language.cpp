@@ -1,5 +1,6 @@
 #include "common/language.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -20,16 +21,21 @@ bool IsJapanese(uint32_t codePage) {
     return false;
 }
 
-// Adds delta to every letter from first to last that is not a trail byte.
-char* ShiftLetters(char* text, unsigned char first, unsigned char last, int delta) {
+// Flips the case bit (0x20) of every letter from first to last that is not a
+// trail byte, eight bytes at a time.
+char* FlipCase(char* text, unsigned char first, unsigned char last) {
+    auto* bytes = reinterpret_cast<unsigned char*>(text);
     size_t n = strlen(text);
     bool trail = false;
-    for (size_t i = 0; i < n; i++) {
-        auto byte = static_cast<unsigned char>(text[i]);
-        if (!trail && byte >= first && byte <= last) {
-            text[i] = static_cast<char>(byte + delta);
+    for (size_t at = 0; at < n; at += 64) {
+        size_t count = std::min<size_t>(64, n - at);
+        uint64_t trails = WalkBlock(bytes + at, count, &trail);
+        for (size_t group = 0; group < count; group += 8) {
+            size_t size = std::min<size_t>(8, count - group);
+            uint64_t word = LoadGroup(bytes + at + group, size);
+            uint64_t letters = RangeLanes(word, first, last) & ~SpreadBits(trails >> group);
+            StoreGroup(bytes + at + group, word ^ (letters >> 2), size);
         }
-        trail = TrailFollows(trail, byte);
     }
     return text + n;
 }
@@ -61,11 +67,11 @@ int IsDbcsLeadByte(unsigned char byte) {
 }
 
 char* StrUpperDbcs(char* text) {
-    return ShiftLetters(text, 'a', 'z', 'A' - 'a');
+    return FlipCase(text, 'a', 'z');
 }
 
 char* StrLowerDbcs(char* text) {
-    return ShiftLetters(text, 'A', 'Z', 'a' - 'A');
+    return FlipCase(text, 'A', 'Z');
 }
 
 void StrCapitalizeDbcs(char* text) {

@@ -1,46 +1,86 @@
 #include "common/textclean.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "common/dbcs.h"
 
 namespace {
 
-// Writes what a transform makes of byte i of src, a trail byte or not, at
-// out; returns the position behind what it wrote. src[i + 1] may be read: it
-// is the NUL behind the last byte. A routine may store more bytes than it
-// keeps, as long as what it stores fits the transform's bound; the caller's
-// next write or the final NUL covers them.
+// Lanes of a word's bytes that a blanking transform turns into blanks.
+using BlankLanes = uint64_t (*)(uint64_t word);
+
+uint64_t QuoteLanes(uint64_t word) {
+    return EqualLanes(word, '"');
+}
+uint64_t ControlLanes(uint64_t word) {
+    return RangeLanes(word, 0x00, 0x1F);
+}
+
+// Copies src with the bytes that Blank picks, trail bytes aside, made blanks.
+// The output has the source's length.
+template <BlankLanes Blank> char* BlankDbcs(char* dest, const char* src) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(src);
+    auto* out = reinterpret_cast<unsigned char*>(dest);
+    size_t n = strlen(src);
+    bool trail = false;
+    for (size_t at = 0; at < n; at += 64) {
+        size_t count = std::min<size_t>(64, n - at);
+        uint64_t trails = WalkBlock(bytes + at, count, &trail);
+        for (size_t group = 0; group < count; group += 8) {
+            size_t size = std::min<size_t>(8, count - group);
+            uint64_t word = LoadGroup(bytes + at + group, size);
+            uint64_t blanks = LaneBytes(Blank(word) & ~SpreadBits(trails >> group));
+            StoreGroup(out + at + group, (word & ~blanks) | (kEveryByte * ' ' & blanks), size);
+        }
+    }
+    dest[n] = '\0';
+    return dest + n;
+}
+
+// Writes what a transform makes of byte i of src at out, given whether it is
+// a trail byte; returns the position behind what it wrote. src[i + 1] may be
+// read: it is the NUL behind the last byte.
 using PutByte = char* (*)(char* out, const unsigned char* src, size_t i, bool trail);
 
-// Copies src through Put by the double-byte walk. Put decides without
-// branching, since text that mixes one- and two-byte characters defeats
-// branch prediction.
-template <PutByte Put> char* CopyDbcs(char* dest, const char* src) {
+// Whether a whole group of eight bytes, trail lanes as given, comes out as it
+// went in, so that it can be copied at once.
+using GroupUnchanged = bool (*)(uint64_t word, uint64_t trailLanes, const unsigned char* after);
+
+// Copies src by the walk: groups that come out unchanged at once, the others
+// byte by byte through Put. Put decides without branching, and may store more
+// bytes than it keeps as long as they fit the transform's bound; the next
+// write or the final NUL covers them.
+template <GroupUnchanged Unchanged, PutByte Put> char* CopyDbcs(char* dest, const char* src) {
     const auto* bytes = reinterpret_cast<const unsigned char*>(src);
     size_t n = strlen(src);
     bool trail = false;
-    for (size_t i = 0; i < n; i++) {
-        dest = Put(dest, bytes, i, trail);
-        trail = TrailFollows(trail, bytes[i]);
+    for (size_t at = 0; at < n; at += 64) {
+        size_t count = std::min<size_t>(64, n - at);
+        uint64_t trails = WalkBlock(bytes + at, count, &trail);
+        for (size_t group = 0; group < count; group += 8) {
+            const unsigned char* in = bytes + at + group;
+            size_t size = std::min<size_t>(8, count - group);
+            if (size == 8 && Unchanged(LoadGroup(in, 8), SpreadBits(trails >> group), in + 8)) {
+                memcpy(dest, in, 8);
+                dest += 8;
+                continue;
+            }
+            for (size_t j = 0; j < size; j++) {
+                dest = Put(dest, bytes, at + group + j, ((trails >> (group + j)) & 1u) != 0);
+            }
+        }
     }
     *dest = '\0';
     return dest;
 }
 
-char* BlankQuote(char* out, const unsigned char* src, size_t i, bool trail) {
-    *out = static_cast<char>(!trail && src[i] == '"' ? ' ' : src[i]);
-    return out + 1;
-}
-
-char* BlankControl(char* out, const unsigned char* src, size_t i, bool trail) {
-    *out = static_cast<char>(!trail && src[i] < 0x20 ? ' ' : src[i]);
-    return out + 1;
-}
-
-char* DropHalfKana(char* out, const unsigned char* src, size_t i, bool trail) {
-    *out = static_cast<char>(src[i]);
-    return out + (trail || src[i] < 0xA0 || src[i] > 0xDF ? 1 : 0);
+// Escaping changes nothing where no trail byte is a backslash and no double
+// quote follows any byte.
+bool NothingToEscape(uint64_t word, uint64_t trailLanes, const unsigned char* after) {
+    return (EqualLanes(word, '\\') & trailLanes) == 0 && EqualLanes(word, '"') == 0 &&
+           *after != '"';
 }
 
 // A trail backslash is doubled; a blank goes behind a trail byte that is a
@@ -71,19 +111,39 @@ char* StrDoubleBackslash(char* dest, const char* src) {
 }
 
 char* StrBlankQuotesDbcs(char* dest, const char* src) {
-    return CopyDbcs<BlankQuote>(dest, src);
+    return BlankDbcs<QuoteLanes>(dest, src);
 }
 
 char* StrBlankControlsDbcs(char* dest, const char* src) {
-    return CopyDbcs<BlankControl>(dest, src);
+    return BlankDbcs<ControlLanes>(dest, src);
 }
 
+// Every byte is stored and the output moves on past the ones kept, with no
+// branch: kana are too common in Japanese text to predict.
 char* StrDropHalfKanaDbcs(char* dest, const char* src) {
-    return CopyDbcs<DropHalfKana>(dest, src);
+    const auto* bytes = reinterpret_cast<const unsigned char*>(src);
+    size_t n = strlen(src);
+    bool trail = false;
+    for (size_t at = 0; at < n; at += 64) {
+        size_t count = std::min<size_t>(64, n - at);
+        uint64_t trails = WalkBlock(bytes + at, count, &trail);
+        uint64_t kana = 0;
+        for (size_t group = 0; group < count; group += 8) {
+            uint64_t word = LoadGroup(bytes + at + group, std::min<size_t>(8, count - group));
+            kana |= static_cast<uint64_t>(PackLanes(HalfKanaLanes(word))) << group;
+        }
+        uint64_t kept = ~(kana & ~trails);
+        for (size_t j = 0; j < count; j++) {
+            *dest = static_cast<char>(bytes[at + j]);
+            dest += (kept >> j) & 1u;
+        }
+    }
+    *dest = '\0';
+    return dest;
 }
 
 char* StrEscapeTrailDbcs(char* dest, const char* src) {
-    return CopyDbcs<EscapeTrail>(dest, src);
+    return CopyDbcs<NothingToEscape, EscapeTrail>(dest, src);
 }
 
 size_t StrLength(const char* text) {
