@@ -3,25 +3,14 @@
 #include <cstring>
 #include <string>
 
-#include "common/dbcs.h"
 #include "common/language.h"
 #include "fuzz.h"
+#include "reference.h"
 
 namespace {
 
-// Whether each byte of text is a trail byte.
-std::string TrailMap(const std::string& text) {
-    std::string map(text.size(), '0');
-    bool trail = false;
-    for (size_t i = 0; i < text.size(); i++) {
-        map[i] = trail ? '1' : '0';
-        trail = TrailFollows(trail, static_cast<unsigned char>(text[i]));
-    }
-    return map;
-}
-
 void CheckTrailsKept(const std::string& before, const std::string& after) {
-    std::string trail = TrailMap(before);
+    std::string trail = reference::Trails(before);
     FUZZ_CHECK(after.size() == before.size());
     for (size_t i = 0; i < before.size(); i++) {
         FUZZ_CHECK(trail[i] == '0' || after[i] == before[i]);
@@ -35,6 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     std::string upper = text;
     FUZZ_CHECK(StrUpperDbcs(upper.data()) == upper.data() + text.size());
+    FUZZ_CHECK(upper == reference::Upper(text));
     CheckTrailsKept(text, upper);
     std::string twice = upper;
     StrUpperDbcs(twice.data());
@@ -42,6 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     std::string lower = text;
     FUZZ_CHECK(StrLowerDbcs(lower.data()) == lower.data() + text.size());
+    FUZZ_CHECK(lower == reference::Lower(text));
     CheckTrailsKept(text, lower);
     std::string lowerOfUpper = upper;
     StrLowerDbcs(lowerOfUpper.data());

@@ -1,6 +1,6 @@
 // The copying text transforms and the katakana widener, each writing into a
 // heap block of exactly the size its contract promises, so that one byte too
-// many is caught.
+// many is caught, and each agreeing with its plain byte-at-a-time version.
 #include <cstring>
 #include <memory>
 
@@ -8,13 +8,14 @@
 #include "common/kana.h"
 #include "common/textclean.h"
 #include "fuzz.h"
+#include "reference.h"
 
 namespace {
 
 using Transform = char* (*)(char*, const char*);
 
-// Runs a transform into exactly bound bytes; returns the output's length.
-size_t RunInto(Transform transform, const std::string& src, size_t bound) {
+// Runs a transform into exactly bound bytes; returns its output.
+std::string RunInto(Transform transform, const std::string& src, size_t bound) {
     std::unique_ptr<char[]> dest(new char[bound]);
     char* end = transform(dest.get(), src.c_str());
     FUZZ_CHECK(end >= dest.get() && end < dest.get() + bound);
@@ -30,7 +31,7 @@ size_t RunInto(Transform transform, const std::string& src, size_t bound) {
             trail = TrailFollows(trail, b);
         }
     }
-    return length;
+    return std::string(dest.get(), length);
 }
 
 } // namespace
@@ -42,11 +43,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (char c : src) {
         backslashes += c == '\\' ? 1 : 0;
     }
-    FUZZ_CHECK(RunInto(StrDoubleBackslash, src, 2 * n + 1) == n + backslashes);
-    FUZZ_CHECK(RunInto(StrBlankQuotesDbcs, src, n + 1) == n);
-    FUZZ_CHECK(RunInto(StrBlankControlsDbcs, src, n + 1) == n);
-    FUZZ_CHECK(RunInto(StrDropHalfKanaDbcs, src, n + 1) <= n);
-    FUZZ_CHECK(RunInto(StrEscapeTrailDbcs, src, 2 * n + 1) >= n);
-    FUZZ_CHECK(RunInto(StrWidenHalfKanaDbcs, src, 2 * n + 1) >= n);
+    FUZZ_CHECK(RunInto(StrDoubleBackslash, src, 2 * n + 1).size() == n + backslashes);
+    FUZZ_CHECK(RunInto(StrBlankQuotesDbcs, src, n + 1) == reference::BlankQuotes(src));
+    FUZZ_CHECK(RunInto(StrBlankControlsDbcs, src, n + 1) == reference::BlankControls(src));
+    FUZZ_CHECK(RunInto(StrDropHalfKanaDbcs, src, n + 1) == reference::DropHalfKana(src));
+    FUZZ_CHECK(RunInto(StrEscapeTrailDbcs, src, 2 * n + 1) == reference::EscapeTrail(src));
+    FUZZ_CHECK(RunInto(StrWidenHalfKanaDbcs, src, 2 * n + 1) == reference::WidenHalfKana(src));
     return 0;
 }

@@ -1,0 +1,88 @@
+// The tuned double-byte routines against the plain byte-at-a-time versions,
+// on texts long enough to cross every group and block boundary.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "common/dbcs.h"
+#include "common/kana.h"
+#include "common/language.h"
+#include "common/textclean.h"
+#include "reference.h"
+#include "support.h"
+
+namespace {
+
+// Texts made of the bytes that matter to the rules: lead-byte values (also as
+// trail bytes), letters, quotes, backslashes, controls, kana and marks.
+std::vector<std::string> MixedTexts() {
+    static const unsigned char kBytes[] = {0x81, 0x82, 0x9F, 0xE0, 0xFF, 0x80, 'a',  'Z',
+                                           'q',  '"',  '\\', '\t', 0x01, 0xA0, 0xB6, 0xCA,
+                                           0xDE, 0xDF, 0xA1, ' ',  '.',  0x7F, 0x40, 0xFC};
+    std::mt19937 random(1208);
+    std::vector<std::string> texts;
+    for (size_t length = 0; length <= 200; length++) {
+        for (int copy = 0; copy < 4; copy++) {
+            std::string text;
+            for (size_t i = 0; i < length; i++) {
+                text += static_cast<char>(kBytes[random() % sizeof kBytes]);
+            }
+            texts.push_back(text);
+        }
+    }
+    texts.push_back(std::string(130, '\x81')); // one run of lead-byte values
+    texts.push_back(std::string(129, '\x81') + "a\"");
+    texts.push_back(std::string(64, '\xB6') + "\xDE"); // a mark behind a block
+    return texts;
+}
+
+TEST(BlockWalk, FindsTheTrailBytesOfTheByteWalk) {
+    for (const std::string& text : MixedTexts()) {
+        const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+        std::string trails(text.size(), '0');
+        bool trail = false;
+        for (size_t at = 0; at < text.size(); at += 64) {
+            size_t count = std::min<size_t>(64, text.size() - at);
+            uint64_t bits = WalkBlock(bytes + at, count, &trail);
+            for (size_t j = 0; j < count; j++) {
+                trails[at + j] = (bits >> j) & 1 ? '1' : '0';
+            }
+        }
+        ASSERT_EQ(trails, reference::Trails(text)) << testing::PrintToString(text);
+    }
+}
+
+std::string InPlace(char* (*routine)(char*), std::string text) {
+    routine(text.data());
+    return text;
+}
+
+TEST(BlockWalk, RoutinesAgreeWithTheByteAtATimeRules) {
+    for (const std::string& text : MixedTexts()) {
+        const std::string shown = testing::PrintToString(text);
+        ASSERT_EQ(InPlace(StrUpperDbcs, text), reference::Upper(text)) << shown;
+        ASSERT_EQ(InPlace(StrLowerDbcs, text), reference::Lower(text)) << shown;
+        size_t n = text.size();
+        struct Copy {
+            CopyRoutine routine;
+            std::string expected;
+            size_t bound;
+        } copies[] = {
+            {StrBlankQuotesDbcs, reference::BlankQuotes(text), n + 1},
+            {StrBlankControlsDbcs, reference::BlankControls(text), n + 1},
+            {StrDropHalfKanaDbcs, reference::DropHalfKana(text), n + 1},
+            {StrEscapeTrailDbcs, reference::EscapeTrail(text), 2 * n + 1},
+            {StrWidenHalfKanaDbcs, reference::WidenHalfKana(text), 2 * n + 1},
+        };
+        for (const Copy& copy : copies) {
+            BoundedRun run = RunBounded(copy.routine, text, copy.bound);
+            ASSERT_EQ(run.output, copy.expected) << shown;
+            ASSERT_EQ(run.resultOffset, static_cast<ptrdiff_t>(copy.expected.size())) << shown;
+            ASSERT_TRUE(run.guardIntact) << shown;
+        }
+    }
+}
+
+} // namespace
