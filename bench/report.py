@@ -30,10 +30,18 @@ def main(path):
     print("\nFigures in GB/s.\n")
 
     goals = []
-    slow = [f"{r}/{k}" for (r, k, s) in rate if s == 262144
-            and rate[(r, k, 16777216)] * 1.5 < rate[(r, k, 262144)]]
+    def slowdown(r, k):
+        return rate[(r, k, 262144)] / rate[(r, k, 16777216)]
+    slow = [f"{r}/{k} {slowdown(r, k):.2f}x" for (r, k, s) in sorted(rate) if s == 262144
+            and slowdown(r, k) > 1.5]
     goals.append(("every routine linear (16 MiB within 1.5x of 256 KiB per byte)", not slow,
                   ", ".join(slow)))
+    # memcpy slows down too once the data leave the caches: that much is the
+    # memory's, not the routine's.
+    beyond = [f"{r}/{k} {slowdown(r, k) / slowdown('memcpy', k):.2f}x"
+              for (r, k, s) in sorted(rate) if s == 262144
+              and slowdown(r, k) > 1.5 * slowdown("memcpy", k)]
+    goals.append(("... beyond memcpy's own slowdown at 16 MiB", not beyond, ", ".join(beyond)))
     below = [f"{r} {rate[(r, 'japanese', 262144)] / 1e9:.2f}" for r in WALKS
              if rate[(r, "japanese", 262144)] < 1e9]
     goals.append(("double-byte walks at 1 GB/s on Japanese text", not below, ", ".join(below)))
