@@ -3,6 +3,7 @@
 #ifndef DESKSLIM_COMMON_DBCS_H
 #define DESKSLIM_COMMON_DBCS_H
 
+#include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -128,6 +129,20 @@ inline uint64_t WalkBlock(const unsigned char* block, size_t count, bool* trail)
     size_t last = count - 1;
     *trail = TrailFollows(((bits >> last) & 1u) != 0, block[last]);
     return count == 64 ? bits : bits & ((uint64_t{1} << count) - 1);
+}
+
+// Takes the n bytes of a string by the walk in groups of up to eight, in
+// order: visit(position, size, trails) for each, where bit j of trails says
+// whether byte j of the group is a trail byte.
+template <typename Visit> void WalkGroups(const unsigned char* bytes, size_t n, Visit&& visit) {
+    bool trail = false;
+    for (size_t at = 0; at < n; at += 64) {
+        size_t count = std::min<size_t>(64, n - at);
+        uint64_t trails = WalkBlock(bytes + at, count, &trail);
+        for (size_t group = 0; group < count; group += 8) {
+            visit(at + group, std::min<size_t>(8, count - group), trails >> group);
+        }
+    }
 }
 
 #endif

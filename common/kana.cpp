@@ -84,32 +84,25 @@ char* WidenByte(char* dest, const unsigned char* src, size_t i, bool trail, bool
 // at once; the output is terminated behind each group and each character.
 char* StrWidenHalfKanaDbcs(char* dest, const char* src) {
     const auto* bytes = reinterpret_cast<const unsigned char*>(src);
-    size_t n = strlen(src);
-    bool trail = false;
     bool markTaken = false; // the byte ahead is a sound mark already written
     *dest = '\0';
-    for (size_t at = 0; at < n; at += 64) {
-        size_t count = std::min<size_t>(64, n - at);
-        uint64_t trails = WalkBlock(bytes + at, count, &trail);
-        for (size_t group = 0; group < count; group += 8) {
-            const unsigned char* in = bytes + at + group;
-            size_t size = std::min<size_t>(8, count - group);
-            uint64_t trailLanes = SpreadBits(trails >> group);
-            if (size == 8 && (HalfKanaLanes(LoadGroup(in, 8)) & ~trailLanes) == 0) {
-                memcpy(dest, in, 8);
-                dest += 8;
-                *dest = '\0';
+    WalkGroups(bytes, strlen(src), [&](size_t at, size_t size, uint64_t trails) {
+        const unsigned char* in = bytes + at;
+        if (size == 8 && (HalfKanaLanes(LoadGroup(in, 8)) & ~SpreadBits(trails)) == 0) {
+            memcpy(dest, in, 8);
+            dest += 8;
+            *dest = '\0';
+            return;
+        }
+        char* out = dest; // a local, which the byte stores cannot alias
+        for (size_t j = 0; j < size; j++) {
+            if (markTaken) {
+                markTaken = false;
                 continue;
             }
-            for (size_t j = 0; j < size; j++) {
-                if (markTaken) {
-                    markTaken = false;
-                    continue;
-                }
-                bool isTrail = ((trails >> (group + j)) & 1u) != 0;
-                dest = WidenByte(dest, bytes, at + group + j, isTrail, &markTaken);
-            }
+            out = WidenByte(out, bytes, at + j, ((trails >> j) & 1u) != 0, &markTaken);
         }
-    }
+        dest = out;
+    });
     return dest;
 }

@@ -1,6 +1,5 @@
 #include "common/language.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -26,17 +25,11 @@ bool IsJapanese(uint32_t codePage) {
 char* FlipCase(char* text, unsigned char first, unsigned char last) {
     auto* bytes = reinterpret_cast<unsigned char*>(text);
     size_t n = strlen(text);
-    bool trail = false;
-    for (size_t at = 0; at < n; at += 64) {
-        size_t count = std::min<size_t>(64, n - at);
-        uint64_t trails = WalkBlock(bytes + at, count, &trail);
-        for (size_t group = 0; group < count; group += 8) {
-            size_t size = std::min<size_t>(8, count - group);
-            uint64_t word = LoadGroup(bytes + at + group, size);
-            uint64_t letters = RangeLanes(word, first, last) & ~SpreadBits(trails >> group);
-            StoreGroup(bytes + at + group, word ^ (letters >> 2), size);
-        }
-    }
+    WalkGroups(bytes, n, [&](size_t at, size_t size, uint64_t trails) {
+        uint64_t word = LoadGroup(bytes + at, size);
+        uint64_t letters = RangeLanes(word, first, last) & ~SpreadBits(trails);
+        StoreGroup(bytes + at, word ^ (letters >> 2), size);
+    });
     return text + n;
 }
 

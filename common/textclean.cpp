@@ -24,17 +24,11 @@ template <BlankLanes Blank> char* BlankDbcs(char* dest, const char* src) {
     const auto* bytes = reinterpret_cast<const unsigned char*>(src);
     auto* out = reinterpret_cast<unsigned char*>(dest);
     size_t n = strlen(src);
-    bool trail = false;
-    for (size_t at = 0; at < n; at += 64) {
-        size_t count = std::min<size_t>(64, n - at);
-        uint64_t trails = WalkBlock(bytes + at, count, &trail);
-        for (size_t group = 0; group < count; group += 8) {
-            size_t size = std::min<size_t>(8, count - group);
-            uint64_t word = LoadGroup(bytes + at + group, size);
-            uint64_t blanks = LaneBytes(Blank(word) & ~SpreadBits(trails >> group));
-            StoreGroup(out + at + group, (word & ~blanks) | (kEveryByte * ' ' & blanks), size);
-        }
-    }
+    WalkGroups(bytes, n, [&](size_t at, size_t size, uint64_t trails) {
+        uint64_t word = LoadGroup(bytes + at, size);
+        uint64_t blanks = LaneBytes(Blank(word) & ~SpreadBits(trails));
+        StoreGroup(out + at, (word & ~blanks) | (kEveryByte * ' ' & blanks), size);
+    });
     dest[n] = '\0';
     return dest + n;
 }
@@ -54,24 +48,19 @@ using GroupUnchanged = bool (*)(uint64_t word, uint64_t trailLanes, const unsign
 // write or the final NUL covers them.
 template <GroupUnchanged Unchanged, PutByte Put> char* CopyDbcs(char* dest, const char* src) {
     const auto* bytes = reinterpret_cast<const unsigned char*>(src);
-    size_t n = strlen(src);
-    bool trail = false;
-    for (size_t at = 0; at < n; at += 64) {
-        size_t count = std::min<size_t>(64, n - at);
-        uint64_t trails = WalkBlock(bytes + at, count, &trail);
-        for (size_t group = 0; group < count; group += 8) {
-            const unsigned char* in = bytes + at + group;
-            size_t size = std::min<size_t>(8, count - group);
-            if (size == 8 && Unchanged(LoadGroup(in, 8), SpreadBits(trails >> group), in + 8)) {
-                memcpy(dest, in, 8);
-                dest += 8;
-                continue;
-            }
-            for (size_t j = 0; j < size; j++) {
-                dest = Put(dest, bytes, at + group + j, ((trails >> (group + j)) & 1u) != 0);
-            }
+    WalkGroups(bytes, strlen(src), [&](size_t at, size_t size, uint64_t trails) {
+        const unsigned char* in = bytes + at;
+        if (size == 8 && Unchanged(LoadGroup(in, 8), SpreadBits(trails), in + 8)) {
+            memcpy(dest, in, 8);
+            dest += 8;
+            return;
         }
-    }
+        char* out = dest; // a local, which the byte stores cannot alias
+        for (size_t j = 0; j < size; j++) {
+            out = Put(out, bytes, at + j, ((trails >> j) & 1u) != 0);
+        }
+        dest = out;
+    });
     *dest = '\0';
     return dest;
 }
@@ -122,22 +111,18 @@ char* StrBlankControlsDbcs(char* dest, const char* src) {
 // branch: kana are too common in Japanese text to predict.
 char* StrDropHalfKanaDbcs(char* dest, const char* src) {
     const auto* bytes = reinterpret_cast<const unsigned char*>(src);
-    size_t n = strlen(src);
-    bool trail = false;
-    for (size_t at = 0; at < n; at += 64) {
-        size_t count = std::min<size_t>(64, n - at);
-        uint64_t trails = WalkBlock(bytes + at, count, &trail);
-        uint64_t kana = 0;
-        for (size_t group = 0; group < count; group += 8) {
-            uint64_t word = LoadGroup(bytes + at + group, std::min<size_t>(8, count - group));
-            kana |= static_cast<uint64_t>(PackLanes(HalfKanaLanes(word))) << group;
-        }
-        uint64_t kept = ~(kana & ~trails);
-        for (size_t j = 0; j < count; j++) {
-            *dest = static_cast<char>(bytes[at + j]);
-            dest += (kept >> j) & 1u;
-        }
-    }
+    WalkGroups(bytes, strlen(src), [&](size_t at, size_t size, uint64_t trails) {
+        uint64_t dropped = PackLanes(HalfKanaLanes(LoadGroup(bytes + at, size))) & ~trails;
+        char* out = dest; // a local, which the byte stores cannot alias
+        auto copy = [&](size_t count) {
+            for (size_t j = 0; j < count; j++) {
+                *out = static_cast<char>(bytes[at + j]);
+                out += ((dropped >> j) & 1u) ^ 1u;
+            }
+        };
+        size == 8 ? copy(8) : copy(size); // whole groups unroll
+        dest = out;
+    });
     *dest = '\0';
     return dest;
 }
