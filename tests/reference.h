@@ -55,12 +55,17 @@ inline std::string BlankControls(std::string text) {
     return text;
 }
 
+// A half-width katakana that is not the trail byte of a two-byte character.
+inline bool IsKanaOfItsOwn(const std::string& text, const std::string& trails, size_t i) {
+    auto b = static_cast<unsigned char>(text[i]);
+    return trails[i] == '0' && b >= 0xA0 && b <= 0xDF;
+}
+
 inline std::string DropHalfKana(const std::string& text) {
     std::string trails = Trails(text);
     std::string out;
     for (size_t i = 0; i < text.size(); i++) {
-        auto b = static_cast<unsigned char>(text[i]);
-        if (trails[i] == '1' || b < 0xA0 || b > 0xDF) {
+        if (!IsKanaOfItsOwn(text, trails, i)) {
             out += text[i];
         }
     }
@@ -95,11 +100,11 @@ inline std::string WidenHalfKana(const std::string& text) {
     std::string trails = Trails(text);
     std::string out;
     for (size_t i = 0; i < text.size(); i++) {
-        auto b = static_cast<unsigned char>(text[i]);
-        if (trails[i] == '1' || b < 0xA0 || b > 0xDF) {
+        if (!IsKanaOfItsOwn(text, trails, i)) {
             out += text[i];
             continue;
         }
+        auto b = static_cast<unsigned char>(text[i]);
         auto next = static_cast<unsigned char>(i + 1 < text.size() ? text[i + 1] : '\0');
         bool mark = b == 0xDE || b == 0xDF;
         if (!mark && next == 0xDE && Entry(VOICED_KANA, b)[0] != ' ') {
