@@ -139,13 +139,14 @@ void RunProgramDir(benchmark::State& state, const std::string& input) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * input.size()));
 }
 
-struct CopyCase {
+// A routine by name, with the byte its worst case repeats.
+template <typename Routine> struct RoutineCase {
     const char* name;
-    CopyRoutine routine;
+    Routine routine;
     const char* worst;
 };
 
-const CopyCase kCopies[] = {
+const RoutineCase<CopyRoutine> kCopies[] = {
     {"StrDoubleBackslash", StrDoubleBackslash, "\\"},
     {"StrBlankQuotesDbcs", StrBlankQuotesDbcs, "\""},
     {"StrBlankControlsDbcs", StrBlankControlsDbcs, "\t"},
@@ -156,13 +157,7 @@ const CopyCase kCopies[] = {
     {"stpcpy", StdCopyEnd, "x"},
 };
 
-struct InPlaceCase {
-    const char* name;
-    InPlaceRoutine routine;
-    const char* worst;
-};
-
-const InPlaceCase kInPlace[] = {
+const RoutineCase<InPlaceRoutine> kInPlace[] = {
     {"StrUpperDbcs", Upper, "a"},
     {"StrLowerDbcs", Lower, "A"},
     {"StrCapitalizeDbcs", StrCapitalizeDbcs, "a"},
@@ -182,48 +177,43 @@ std::string Name(const char* routine, const Kind& kind, size_t size) {
     return std::string(routine) + "/" + kind.name + "/" + std::to_string(size);
 }
 
+// Registers run on one input as ROUTINE/KIND/SIZE.
+template <typename Run>
+void Register(const char* routine, const Kind& kind, size_t size, const std::string& input,
+              Run run) {
+    benchmark::RegisterBenchmark(Name(routine, kind, size).c_str(),
+                                 [&input, run](benchmark::State& state) { run(state, input); });
+}
+
 void RegisterAll() {
     for (size_t size : kSizes) {
         for (const Kind& kind : kKinds) {
-            for (const CopyCase& c : kCopies) {
-                const std::string& input = Input(kind, size, c.worst);
-                benchmark::RegisterBenchmark(Name(c.name, kind, size).c_str(),
-                                             [&input, routine = c.routine](benchmark::State& s) {
-                                                 RunCopy(s, routine, input);
-                                             });
+            for (const auto& c : kCopies) {
+                Register(c.name, kind, size, Input(kind, size, c.worst),
+                         [routine = c.routine](benchmark::State& s, const std::string& in) {
+                             RunCopy(s, routine, in);
+                         });
             }
-            for (const InPlaceCase& c : kInPlace) {
-                const std::string& input = Input(kind, size, c.worst);
-                benchmark::RegisterBenchmark(Name(c.name, kind, size).c_str(),
-                                             [&input, routine = c.routine](benchmark::State& s) {
-                                                 RunInPlace(s, routine, input);
-                                             });
+            for (const auto& c : kInPlace) {
+                Register(c.name, kind, size, Input(kind, size, c.worst),
+                         [routine = c.routine](benchmark::State& s, const std::string& in) {
+                             RunInPlace(s, routine, in);
+                         });
             }
             const std::string& plain = Input(kind, size, "x");
-            benchmark::RegisterBenchmark(Name("memcpy", kind, size).c_str(),
-                                         [&plain](benchmark::State& s) { RunMemcpy(s, plain); });
-            benchmark::RegisterBenchmark(
-                Name("StrLength", kind, size).c_str(),
-                [&plain](benchmark::State& s) { RunScan(s, plain, Length); });
-            benchmark::RegisterBenchmark(
-                Name("strlen", kind, size).c_str(),
-                [&plain](benchmark::State& s) { RunScan(s, plain, StdLength); });
-            benchmark::RegisterBenchmark(
-                Name("StrFindChar", kind, size).c_str(),
-                [&plain](benchmark::State& s) { RunScan(s, plain, Find); });
-            benchmark::RegisterBenchmark(
-                Name("strchr", kind, size).c_str(),
-                [&plain](benchmark::State& s) { RunScan(s, plain, StdFind); });
-            const std::string& path = Input(kind, size, "\\");
-            benchmark::RegisterBenchmark(Name("GetProgramDir", kind, size).c_str(),
-                                         [&path](benchmark::State& s) { RunProgramDir(s, path); });
-            benchmark::RegisterBenchmark(
-                Name("ScanCommandLine", kind, size).c_str(),
-                [&plain](benchmark::State& s) { RunCommandLine(s, plain); });
+            Register("memcpy", kind, size, plain, RunMemcpy);
+            Register("StrLength", kind, size, plain,
+                     [](benchmark::State& s, const std::string& in) { RunScan(s, in, Length); });
+            Register("strlen", kind, size, plain,
+                     [](benchmark::State& s, const std::string& in) { RunScan(s, in, StdLength); });
+            Register("StrFindChar", kind, size, plain,
+                     [](benchmark::State& s, const std::string& in) { RunScan(s, in, Find); });
+            Register("strchr", kind, size, plain,
+                     [](benchmark::State& s, const std::string& in) { RunScan(s, in, StdFind); });
+            Register("GetProgramDir", kind, size, Input(kind, size, "\\"), RunProgramDir);
+            Register("ScanCommandLine", kind, size, plain, RunCommandLine);
             if (kind.make == MakeAscii) {
-                benchmark::RegisterBenchmark(
-                    Name("ScanQueryString", kind, size).c_str(),
-                    [&plain](benchmark::State& s) { RunQueryString(s, plain); });
+                Register("ScanQueryString", kind, size, plain, RunQueryString);
             }
         }
     }

@@ -122,7 +122,7 @@ constexpr uint64_t TrailBits(uint64_t lead, bool firstIsTrail) {
 inline uint64_t WalkBlock(const unsigned char* block, size_t count, bool* trail) {
     uint64_t lead = 0;
     for (size_t at = 0; at < count; at += 8) {
-        size_t size = count - at < 8 ? count - at : 8;
+        size_t size = std::min<size_t>(8, count - at);
         lead |= static_cast<uint64_t>(PackLanes(LeadLanes(LoadGroup(block + at, size)))) << at;
     }
     uint64_t bits = TrailBits(lead, *trail);

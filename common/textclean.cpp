@@ -114,13 +114,17 @@ char* StrDropHalfKanaDbcs(char* dest, const char* src) {
     WalkGroups(bytes, strlen(src), [&](size_t at, size_t size, uint64_t trails) {
         uint64_t dropped = PackLanes(HalfKanaLanes(LoadGroup(bytes + at, size))) & ~trails;
         char* out = dest; // a local, which the byte stores cannot alias
-        auto copy = [&](size_t count) {
+        auto keep = [&](size_t count) {
             for (size_t j = 0; j < count; j++) {
                 *out = static_cast<char>(bytes[at + j]);
                 out += ((dropped >> j) & 1u) ^ 1u;
             }
         };
-        size == 8 ? copy(8) : copy(size); // whole groups unroll
+        if (size == 8) {
+            keep(8); // a constant count, so that whole groups unroll
+        } else {
+            keep(size);
+        }
         dest = out;
     });
     *dest = '\0';

@@ -22,23 +22,22 @@ void CheckTrailsKept(const std::string& before, const std::string& after) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string text = TextOf(data, size);
 
-    std::string upper = text;
-    FUZZ_CHECK(StrUpperDbcs(upper.data()) == upper.data() + text.size());
-    FUZZ_CHECK(upper == reference::Upper(text));
-    CheckTrailsKept(text, upper);
-    std::string twice = upper;
-    StrUpperDbcs(twice.data());
-    FUZZ_CHECK(twice == upper);
-
-    std::string lower = text;
-    FUZZ_CHECK(StrLowerDbcs(lower.data()) == lower.data() + text.size());
-    FUZZ_CHECK(lower == reference::Lower(text));
-    CheckTrailsKept(text, lower);
-    std::string lowerOfUpper = upper;
+    struct CaseRoutine {
+        char* (*routine)(char*);
+        std::string (*reference)(const std::string&);
+        std::string result;
+    } cases[] = {{StrUpperDbcs, reference::Upper, text}, {StrLowerDbcs, reference::Lower, text}};
+    for (CaseRoutine& c : cases) {
+        FUZZ_CHECK(c.routine(c.result.data()) == c.result.data() + text.size());
+        FUZZ_CHECK(c.result == c.reference(text));
+        CheckTrailsKept(text, c.result);
+        std::string twice = c.result;
+        c.routine(twice.data());
+        FUZZ_CHECK(twice == c.result);
+    }
+    std::string lowerOfUpper = cases[0].result;
     StrLowerDbcs(lowerOfUpper.data());
-    std::string lowerTwice = lower;
-    StrLowerDbcs(lowerTwice.data());
-    FUZZ_CHECK(lowerOfUpper == lowerTwice);
+    FUZZ_CHECK(lowerOfUpper == cases[1].result);
 
     std::string capitalized = text;
     StrCapitalizeDbcs(capitalized.data());

@@ -76,6 +76,25 @@ x11_wait_mapped() {
     return 1
 }
 
+# x11_window_named NAME: waits until a window of that name is there, and
+# framed when a window manager runs; prints its id.
+x11_window_named() {
+    local i window
+    for i in $(seq 100); do
+        window=$(xwininfo -root -tree 2>/dev/null | sed -n "s/^ *\(0x[0-9a-f]*\) \"$1\".*/\1/p" |
+            head -n1)
+        if [ -n "$window" ] && { ! xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null |
+            grep 'window id' >/dev/null || xprop -id "$window" _NET_FRAME_EXTENTS 2>/dev/null |
+            grep '=' >/dev/null; }; then
+            echo "$window"
+            return 0
+        fi
+        sleep 0.05
+    done
+    echo "no window named $1 appeared" >&2
+    return 1
+}
+
 x11_stop() {
     local pid
     for pid in "${X11_PIDS[@]}"; do

@@ -11,7 +11,7 @@ std::string Entry(const unsigned char (&table)[64][2], unsigned char byte) {
 }
 
 BoundedRun Widen(const std::string& in) {
-    return RunBounded(StrWidenHalfKanaDbcs, in, 2 * in.size() + 1);
+    return RunBounded(StrWidenHalfKanaDbcs, in, PromisedBound(StrWidenHalfKanaDbcs, in.size()));
 }
 
 // The tables as written out, row by row from 0xA0.

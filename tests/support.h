@@ -10,6 +10,9 @@
 #include <utility>
 #include <vector>
 
+#include "common/kana.h"
+#include "common/textclean.h"
+
 // What a copying routine wrote into a destination of exactly `bound` bytes
 // followed by guard bytes, and where its result pointed.
 struct BoundedRun {
@@ -19,6 +22,13 @@ struct BoundedRun {
 };
 
 using CopyRoutine = char* (*)(char* dest, const char* src);
+
+// The room a copying routine promises to need for a source of n bytes.
+inline size_t PromisedBound(CopyRoutine routine, size_t n) {
+    bool doubling = routine == StrDoubleBackslash || routine == StrEscapeTrailDbcs ||
+                    routine == StrWidenHalfKanaDbcs;
+    return doubling ? 2 * n + 1 : n + 1;
+}
 
 inline BoundedRun RunBounded(CopyRoutine routine, const std::string& src, size_t bound) {
     constexpr size_t kGuard = 16;

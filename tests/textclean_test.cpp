@@ -55,9 +55,7 @@ TEST(TextTransforms, WriteWhatTheirRulesSayWithinTheirBounds) {
         {ROUTINE(StrEscapeTrailDbcs), "\x81\x41\"", "\x81\x41\""},
     };
     for (const TransformCase& c : cases) {
-        bool doubling = c.routine == StrDoubleBackslash || c.routine == StrEscapeTrailDbcs;
-        size_t bound = doubling ? 2 * c.in.size() + 1 : c.in.size() + 1;
-        BoundedRun run = RunBounded(c.routine, c.in, bound);
+        BoundedRun run = RunBounded(c.routine, c.in, PromisedBound(c.routine, c.in.size()));
         EXPECT_EQ(run.output, c.out) << c.routineName << " on " << testing::PrintToString(c.in);
         EXPECT_EQ(run.resultOffset, static_cast<ptrdiff_t>(c.out.size())) << c.routineName;
         EXPECT_TRUE(run.guardIntact) << c.routineName;
@@ -87,9 +85,7 @@ TEST(TextTransforms, WorstCasesFillTheBoundExactly) {
         {StrDropHalfKanaDbcs, std::string(100, 'a'), 100},
     };
     for (const Worst& c : cases) {
-        bool doubling = c.routine == StrDoubleBackslash || c.routine == StrEscapeTrailDbcs;
-        BoundedRun run =
-            RunBounded(c.routine, c.in, doubling ? 2 * c.in.size() + 1 : c.in.size() + 1);
+        BoundedRun run = RunBounded(c.routine, c.in, PromisedBound(c.routine, c.in.size()));
         EXPECT_EQ(run.output.size(), c.outLength);
         EXPECT_TRUE(run.guardIntact);
     }
@@ -98,7 +94,8 @@ TEST(TextTransforms, WorstCasesFillTheBoundExactly) {
     for (int i = 0; i < 30; i++) {
         escapes += "\x95\\\"";
     }
-    BoundedRun run = RunBounded(StrEscapeTrailDbcs, escapes, 2 * escapes.size() + 1);
+    BoundedRun run =
+        RunBounded(StrEscapeTrailDbcs, escapes, PromisedBound(StrEscapeTrailDbcs, escapes.size()));
     EXPECT_EQ(run.output.size(), 150u);
     EXPECT_TRUE(run.guardIntact);
 }

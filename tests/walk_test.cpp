@@ -64,20 +64,19 @@ TEST(BlockWalk, RoutinesAgreeWithTheByteAtATimeRules) {
         const std::string shown = testing::PrintToString(text);
         ASSERT_EQ(InPlace(StrUpperDbcs, text), reference::Upper(text)) << shown;
         ASSERT_EQ(InPlace(StrLowerDbcs, text), reference::Lower(text)) << shown;
-        size_t n = text.size();
         struct Copy {
             CopyRoutine routine;
             std::string expected;
-            size_t bound;
         } copies[] = {
-            {StrBlankQuotesDbcs, reference::BlankQuotes(text), n + 1},
-            {StrBlankControlsDbcs, reference::BlankControls(text), n + 1},
-            {StrDropHalfKanaDbcs, reference::DropHalfKana(text), n + 1},
-            {StrEscapeTrailDbcs, reference::EscapeTrail(text), 2 * n + 1},
-            {StrWidenHalfKanaDbcs, reference::WidenHalfKana(text), 2 * n + 1},
+            {StrBlankQuotesDbcs, reference::BlankQuotes(text)},
+            {StrBlankControlsDbcs, reference::BlankControls(text)},
+            {StrDropHalfKanaDbcs, reference::DropHalfKana(text)},
+            {StrEscapeTrailDbcs, reference::EscapeTrail(text)},
+            {StrWidenHalfKanaDbcs, reference::WidenHalfKana(text)},
         };
         for (const Copy& copy : copies) {
-            BoundedRun run = RunBounded(copy.routine, text, copy.bound);
+            BoundedRun run =
+                RunBounded(copy.routine, text, PromisedBound(copy.routine, text.size()));
             ASSERT_EQ(run.output, copy.expected) << shown;
             ASSERT_EQ(run.resultOffset, static_cast<ptrdiff_t>(copy.expected.size())) << shown;
             ASSERT_TRUE(run.guardIntact) << shown;

@@ -188,7 +188,7 @@ xcb_window_t WindowOf(HWND hwnd) {
 }
 
 bool IsFrameHandle(HWND hwnd) {
-    return Connected() && hwnd != NULLHANDLE && (hwnd & kTagMask) == 0 && hwnd != display.root;
+    return hwnd != NULLHANDLE && (hwnd & kTagMask) == 0 && hwnd != display.root;
 }
 
 // What a resize needs to know of a frame besides where it is.
@@ -518,7 +518,7 @@ HWND WinQueryWindow(HWND hwnd, int32_t relation) {
 }
 
 HWND WinWindowFromID(HWND parent, uint32_t id) {
-    if (!IsFrameHandle(parent) || ConnectionBroken()) {
+    if (ConnectionBroken() || !IsFrameHandle(parent)) {
         return NULLHANDLE;
     }
     switch (id) {
@@ -532,12 +532,12 @@ HWND WinWindowFromID(HWND parent, uint32_t id) {
 }
 
 BOOL WinQueryWindowPos(HWND hwnd, SWP* swp) {
-    if (swp == nullptr || !Connected() || hwnd == NULLHANDLE) {
+    if (swp == nullptr || hwnd == NULLHANDLE || ConnectionBroken()) {
         return 0;
     }
     if (hwnd == display.root) {
         *swp = SWP{0, 0, 0, display.width, display.height, NULLHANDLE, hwnd};
-        return !ConnectionBroken();
+        return 1;
     }
     Placement p = {};
     if (!Measure(WindowOf(hwnd), &p)) {
@@ -567,7 +567,7 @@ BOOL WinQueryWindowPos(HWND hwnd, SWP* swp) {
 
 BOOL WinSetWindowPos(HWND hwnd, HWND /*insertBehind*/, int32_t x, int32_t y, int32_t cx, int32_t cy,
                      uint32_t flags) {
-    if (!Connected() || hwnd == NULLHANDLE || hwnd == display.root || ConnectionBroken()) {
+    if (ConnectionBroken() || hwnd == NULLHANDLE || hwnd == display.root) {
         return 0;
     }
     if (!IsFrameHandle(hwnd)) {
