@@ -1,30 +1,21 @@
-// The PM window calls on an X11 desktop, through xcb.
+// The X11 desktop, through xcb.
 //
-// The desktop window is the root window. A frame is a top-level client
-// window, measured by its outer size on screen: the window manager's
-// decoration (_NET_FRAME_EXTENTS) and the window's border included. Its
-// client and title bar have handles of their own, made from the frame's by a
-// tag bit: X lays out neither (the application draws its client, the window
-// manager its title bar), so they can be queried but setting them changes
-// nothing. Every call fails quietly when there is no connection or the window
-// has gone; nothing here ever ends the process or waits without a bound.
+// The desktop is the root window. A frame is a top-level client window,
+// measured by its outer size on screen: the window manager's decoration
+// (_NET_FRAME_EXTENTS) and the window's border included. Every operation
+// fails quietly when there is no connection or the window has gone; nothing
+// here ever ends the process or waits past the run's deadline.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <poll.h>
 #include <xcb/xcb.h>
 
-#include "platform/pm.h"
+#include "platform/deadline.h"
+#include "platform/desktop.h"
 
 namespace {
-
-constexpr HAB kAnchor = 1;
-constexpr HMQ kQueue = 1;
-constexpr uint32_t kClientTag = 0x80000000u;   // X resource ids leave the top
-constexpr uint32_t kTitleBarTag = 0x40000000u; // three bits clear
-constexpr uint32_t kTagMask = kClientTag | kTitleBarTag;
 
 constexpr int32_t kMaxExtent = 32767; // what X coordinates and sizes can hold
 constexpr int kConfirmMs = 100;       // longest wait for a size change to show
@@ -73,6 +64,7 @@ struct Display {
     bool canMoveResize;   // it takes _NET_MOVERESIZE_WINDOW
     bool canActivate;     // it takes _NET_ACTIVE_WINDOW
     xcb_window_t watched; // the window whose ConfigureNotify we receive
+    xcb_window_t target;  // the window deskslim acts on
 };
 
 Display display;
@@ -181,14 +173,6 @@ void FindWindowManager() {
     display.canMoveResize =
         display.ewmh && Contains(supported, count, AtomOf(NET_MOVERESIZE_WINDOW));
     display.canActivate = display.ewmh && Contains(supported, count, AtomOf(NET_ACTIVE_WINDOW));
-}
-
-xcb_window_t WindowOf(HWND hwnd) {
-    return hwnd & ~kTagMask;
-}
-
-bool IsFrameHandle(HWND hwnd) {
-    return hwnd != NULLHANDLE && (hwnd & kTagMask) == 0 && hwnd != display.root;
 }
 
 // What a resize needs to know of a frame besides where it is.
@@ -349,12 +333,6 @@ int32_t Clamp(int64_t value, int32_t low, int32_t high) {
     return static_cast<int32_t>(std::clamp<int64_t>(value, low, high));
 }
 
-int64_t NowMs() {
-    timespec now = {};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-}
-
 void Watch(xcb_window_t window) {
     if (display.watched == window) {
         return;
@@ -371,7 +349,7 @@ void AwaitSize(xcb_window_t window, int32_t width, int32_t height) {
     xcb_connection_t* c = display.connection;
     CountConfirmation();
     xcb_flush(c);
-    int64_t deadline = NowMs() + kConfirmMs;
+    int64_t deadline = DeadlineNowMs() + DeadlineBoundMs(kConfirmMs);
     for (;;) {
         xcb_generic_event_t* event = nullptr;
         while ((event = xcb_poll_for_event(c)) != nullptr) {
@@ -381,7 +359,7 @@ void AwaitSize(xcb_window_t window, int32_t width, int32_t height) {
                 auto* configure = reinterpret_cast<xcb_configure_notify_event_t*>(event);
                 if (configure->window == window) {
                     done = configure->width == width && configure->height == height;
-                    deadline = std::min(deadline, NowMs() + kSettleMs);
+                    deadline = std::min(deadline, DeadlineNowMs() + kSettleMs);
                 }
             } else if (type == XCB_DESTROY_NOTIFY) {
                 done = reinterpret_cast<xcb_destroy_notify_event_t*>(event)->window == window;
@@ -391,12 +369,11 @@ void AwaitSize(xcb_window_t window, int32_t width, int32_t height) {
                 return;
             }
         }
-        int64_t left = deadline - NowMs();
+        int64_t left = deadline - DeadlineNowMs();
         if (ConnectionBroken() || left <= 0) {
             return;
         }
-        pollfd fd = {xcb_get_file_descriptor(c), POLLIN, 0};
-        poll(&fd, 1, static_cast<int>(left));
+        DeadlinePoll(xcb_get_file_descriptor(c), POLLIN, static_cast<int32_t>(left));
     }
 }
 
@@ -448,19 +425,17 @@ void Activate(xcb_window_t window) {
     xcb_set_input_focus(display.connection, XCB_INPUT_FOCUS_POINTER_ROOT, window, XCB_CURRENT_TIME);
 }
 
-} // namespace
+DeskFrame FrameOf(const Placement& p) {
+    return {{p.innerX - p.left, p.innerY - p.top, p.OuterWidth(), p.OuterHeight()},
+            {p.innerX, p.innerY, p.innerWidth, p.innerHeight}};
+}
 
-extern "C" {
-
-HAB WinInitialize(uint32_t /*options*/) {
-    if (Connected()) {
-        return kAnchor;
-    }
+int Open(int /*forced*/) {
     int screenNumber = 0;
     xcb_connection_t* c = xcb_connect(nullptr, &screenNumber);
     if (xcb_connection_has_error(c) != 0) {
         xcb_disconnect(c);
-        return NULLHANDLE;
+        return 0;
     }
     xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(c));
     for (int i = 0; i < screenNumber && screens.rem > 0; i++) {
@@ -468,7 +443,7 @@ HAB WinInitialize(uint32_t /*options*/) {
     }
     if (screens.rem == 0) {
         xcb_disconnect(c);
-        return NULLHANDLE;
+        return 0;
     }
     display = Display{};
     display.connection = c;
@@ -477,12 +452,12 @@ HAB WinInitialize(uint32_t /*options*/) {
     display.height = screens.data->height_in_pixels;
     InternAtoms();
     FindWindowManager();
-    return kAnchor;
+    return 1;
 }
 
-BOOL WinTerminate(HAB hab) {
-    if (hab != kAnchor || !Connected()) {
-        return 0;
+void Close() {
+    if (!Connected()) {
+        return;
     }
     // One round trip, so that everything sent has reached the server.
     xcb_get_input_focus_cookie_t last = xcb_get_input_focus(display.connection);
@@ -494,107 +469,62 @@ BOOL WinTerminate(HAB hab) {
 #endif
     xcb_disconnect(display.connection);
     display = Display{};
+}
+
+int FindTarget(uint64_t* id) {
+    if (ConnectionBroken()) {
+        return 0;
+    }
+    display.target = display.ewmh ? TopmostManagedWindow() : TopmostChildWindow();
+    *id = display.target;
+    return display.target != XCB_WINDOW_NONE ? 1 : 0;
+}
+
+int MeasureTarget(DeskFrame* frame) {
+    Placement p = {};
+    if (display.target == XCB_WINDOW_NONE || !Measure(display.target, &p)) {
+        return 0;
+    }
+    *frame = FrameOf(p);
     return 1;
 }
 
-HMQ WinCreateMsgQueue(HAB hab, int32_t /*queueSize*/) {
-    return hab == kAnchor && Connected() ? kQueue : NULLHANDLE;
-}
-
-BOOL WinDestroyMsgQueue(HMQ hmq) {
-    return hmq == kQueue;
-}
-
-HWND WinQueryDesktopWindow(HAB hab, HDC /*hdc*/) {
-    return hab == kAnchor && !ConnectionBroken() ? display.root : NULLHANDLE;
-}
-
-HWND WinQueryWindow(HWND hwnd, int32_t relation) {
-    if (ConnectionBroken() || hwnd != display.root || relation != QW_PREVTOP) {
-        return NULLHANDLE;
-    }
-    xcb_window_t topmost = display.ewmh ? TopmostManagedWindow() : TopmostChildWindow();
-    return (topmost & kTagMask) == 0 ? topmost : NULLHANDLE;
-}
-
-HWND WinWindowFromID(HWND parent, uint32_t id) {
-    if (ConnectionBroken() || !IsFrameHandle(parent)) {
-        return NULLHANDLE;
-    }
-    switch (id) {
-    case FID_CLIENT:
-        return parent | kClientTag;
-    case FID_TITLEBAR:
-        return parent | kTitleBarTag;
-    default:
-        return NULLHANDLE;
-    }
-}
-
-BOOL WinQueryWindowPos(HWND hwnd, SWP* swp) {
-    if (swp == nullptr || hwnd == NULLHANDLE || ConnectionBroken()) {
+int DesktopArea(DeskRect* area) {
+    if (ConnectionBroken()) {
         return 0;
     }
-    if (hwnd == display.root) {
-        *swp = SWP{0, 0, 0, display.width, display.height, NULLHANDLE, hwnd};
-        return 1;
-    }
-    Placement p = {};
-    if (!Measure(WindowOf(hwnd), &p)) {
-        return 0;
-    }
-    int32_t outerBottom = p.innerY + p.innerHeight + p.bottom;
-    switch (hwnd & kTagMask) {
-    case 0: // the frame, lower-left corner in PM coordinates
-        *swp = SWP{0,
-                   p.innerX - p.left,
-                   display.height - outerBottom,
-                   p.OuterWidth(),
-                   p.OuterHeight(),
-                   NULLHANDLE,
-                   hwnd};
-        return 1;
-    case kClientTag:
-        *swp = SWP{0, p.left, p.bottom, p.innerWidth, p.innerHeight, NULLHANDLE, hwnd};
-        return 1;
-    case kTitleBarTag:
-        *swp = SWP{0, 0, p.OuterHeight() - p.top, p.OuterWidth(), p.top, NULLHANDLE, hwnd};
-        return 1;
-    default:
-        return 0;
-    }
+    *area = {0, 0, display.width, display.height};
+    return 1;
 }
 
-BOOL WinSetWindowPos(HWND hwnd, HWND /*insertBehind*/, int32_t x, int32_t y, int32_t cx, int32_t cy,
-                     uint32_t flags) {
-    if (ConnectionBroken() || hwnd == NULLHANDLE || hwnd == display.root) {
+int PlaceTarget(const DeskRect* outer) {
+    Placement now = {};
+    FrameFacts facts = {};
+    if (display.target == XCB_WINDOW_NONE || !Measure(display.target, &now, &facts)) {
         return 0;
     }
-    if (!IsFrameHandle(hwnd)) {
-        return 1; // the client and title bar are laid out by others on X
-    }
-    xcb_window_t window = WindowOf(hwnd);
-    if ((flags & (SWP_SIZE | SWP_MOVE)) != 0) {
-        Placement now = {};
-        FrameFacts facts = {};
-        if (!Measure(window, &now, &facts)) {
-            return 0;
-        }
-        int32_t left = now.innerX - now.left;
-        int32_t bottom = now.innerY + now.innerHeight + now.bottom;
-        if ((flags & SWP_MOVE) != 0) {
-            left = x;
-            bottom = Clamp(static_cast<int64_t>(display.height) - y, -kMaxExtent, kMaxExtent);
-        }
-        int32_t width = (flags & SWP_SIZE) != 0 ? cx : now.OuterWidth();
-        int32_t height = (flags & SWP_SIZE) != 0 ? cy : now.OuterHeight();
-        PlaceFrame(window, now, facts, width, height, left, bottom);
-    }
-    if ((flags & SWP_ACTIVATE) != 0) {
-        Activate(window);
-    }
+    PlaceFrame(display.target, now, facts, outer->width, outer->height, outer->x,
+               outer->y + outer->height);
     xcb_flush(display.connection);
-    return !ConnectionBroken();
+    return ConnectionBroken() ? 0 : 1;
 }
 
-} // extern "C"
+int ActivateTarget() {
+    if (display.target == XCB_WINDOW_NONE || ConnectionBroken()) {
+        return 0;
+    }
+    Activate(display.target);
+    xcb_flush(display.connection);
+    return ConnectionBroken() ? 0 : 1;
+}
+
+} // namespace
+
+extern const Desktop x11Desktop = {
+    "x11",          "X11 under any window manager, on $DISPLAY",
+    Open,           Close,
+    FindTarget,     MeasureTarget,
+    DesktopArea,    PlaceTarget,
+    ActivateTarget, nullptr,
+    nullptr,
+};

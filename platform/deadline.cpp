@@ -1,0 +1,49 @@
+#include "platform/deadline.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <ctime>
+#include <poll.h>
+
+namespace {
+
+int64_t deadlineMs = 0;
+
+} // namespace
+
+int64_t DeadlineNowMs() {
+    timespec now = {};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+void DeadlineStart() {
+    deadlineMs = DeadlineNowMs() + DEADLINE_RUN_MS;
+}
+
+int32_t DeadlineLeftMs() {
+    return static_cast<int32_t>(
+        std::clamp<int64_t>(deadlineMs - DeadlineNowMs(), 0, DEADLINE_RUN_MS));
+}
+
+int32_t DeadlineBoundMs(int32_t bound) {
+    return std::min(std::max(bound, 0), DeadlineLeftMs());
+}
+
+int DeadlinePoll(int fd, short events, int32_t boundMs) {
+    int64_t end = DeadlineNowMs() + DeadlineBoundMs(boundMs);
+    for (;;) {
+        int64_t left = end - DeadlineNowMs();
+        if (left <= 0) {
+            return 0;
+        }
+        pollfd ready = {fd, events, 0};
+        int count = poll(&ready, 1, static_cast<int>(left));
+        if (count > 0) {
+            return ready.revents;
+        }
+        if (count == 0 || errno != EINTR) {
+            return 0;
+        }
+    }
+}

@@ -1,0 +1,27 @@
+// The one deadline of a run: a hotkey tool must end, whatever the desktop
+// does, so every wait of every backend is bounded by it.
+#ifndef DESKSLIM_PLATFORM_DEADLINE_H
+#define DESKSLIM_PLATFORM_DEADLINE_H
+
+#include <stdint.h>
+
+/* How long a whole run may take, connection included. */
+#define DEADLINE_RUN_MS 2000
+
+/* Starts the run's clock: the deadline is DEADLINE_RUN_MS from now. */
+void DeadlineStart(void);
+
+/* Milliseconds left before the deadline, 0 once it has passed. */
+int32_t DeadlineLeftMs(void);
+
+/* The shorter of bound and the time left: what one wait may take. */
+int32_t DeadlineBoundMs(int32_t bound);
+
+/* Waits until fd is ready for events (poll(2) flags) or boundMs (cut to the
+ * deadline) has passed; returns the poll revents, 0 on time-out or error. */
+int DeadlinePoll(int fd, short events, int32_t boundMs);
+
+/* A monotonic clock in milliseconds. */
+int64_t DeadlineNowMs(void);
+
+#endif

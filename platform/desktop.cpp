@@ -1,0 +1,243 @@
+// The PM window calls on a real desktop: one record of platform/desktop.h,
+// chosen when WinInitialize runs, does the desktop's part; this file keeps
+// what is the same on every desktop: the handles, PM's coordinates (origin
+// at the lower-left corner, y up), the lower-left corner a resize keeps.
+//
+// The desktop window is the area that holds the target (its monitor); the
+// frame is the target; the client and the title bar are the frame's inside
+// and its top decoration. Those two are laid out by the application and
+// the desktop, so they answer queries and ignore changes.
+#include <algorithm>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/deadline.h"
+#include "platform/desktop.h"
+#include "platform/pm.h"
+
+namespace {
+
+constexpr HAB kAnchor = 1;
+constexpr HMQ kQueue = 1;
+constexpr HWND kDesktopWindow = 0x10;
+constexpr HWND kFrame = 0x20;
+constexpr HWND kClient = 0x21;
+constexpr HWND kTitleBar = 0x22;
+
+constexpr int32_t kMaxExtent = 32767; // what every desktop's sizes can hold
+
+struct Session {
+    const Desktop* desktop; // null: not connected
+    bool searched;          // the target was looked for
+    bool hasTarget;
+    uint64_t targetId;
+    bool hasArea;
+    DeskRect area; // the desktop window, fixed at its first query
+};
+
+Session session;
+
+const Desktop* OpenDesktop() {
+    const char* hint = getenv("DESKSLIM_DESKTOP");
+    bool forced = hint != nullptr && hint[0] != '\0';
+    for (size_t i = 0; i < desktopCount; i++) {
+        const Desktop* desktop = desktops[i];
+        if (forced && strcmp(hint, desktop->name) != 0) {
+            continue;
+        }
+        if (desktop->open(forced ? 1 : 0) != 0) {
+            return desktop;
+        }
+    }
+    return nullptr;
+}
+
+bool Connected(HAB hab) {
+    return hab == kAnchor && session.desktop != nullptr;
+}
+
+// The target is looked for once, when first needed: the desktop window is
+// the monitor that holds it.
+bool HasTarget() {
+    if (session.desktop != nullptr && !session.searched) {
+        session.searched = true;
+        session.hasTarget = session.desktop->findTarget(&session.targetId) != 0;
+    }
+    return session.hasTarget;
+}
+
+bool DesktopArea(DeskRect* area) {
+    if (!session.hasArea) {
+        HasTarget();
+        session.hasArea = session.desktop->desktopArea(&session.area) != 0;
+    }
+    *area = session.area;
+    return session.hasArea;
+}
+
+bool MeasureTarget(DeskFrame* frame) {
+    return HasTarget() && session.desktop->measure(frame) != 0;
+}
+
+int32_t Bottom(const DeskRect& rect) {
+    return rect.y + rect.height;
+}
+
+int32_t Clamp(int64_t value, int32_t low, int32_t high) {
+    return static_cast<int32_t>(std::clamp<int64_t>(value, low, high));
+}
+
+// Places a rectangle in PM coordinates within the desktop window.
+SWP PmPosition(HWND hwnd, int32_t x, int32_t y, int32_t cx, int32_t cy) {
+    return SWP{0, x, y, cx, cy, NULLHANDLE, hwnd};
+}
+
+bool QueryFramePart(HWND hwnd, SWP* swp) {
+    DeskFrame frame = {};
+    DeskRect area = {};
+    if (!MeasureTarget(&frame)) {
+        return false;
+    }
+    const DeskRect& outer = frame.outer;
+    const DeskRect& inner = frame.inner;
+    switch (hwnd) {
+    case kFrame:
+        DesktopArea(&area);
+        *swp = PmPosition(hwnd, outer.x - area.x, Bottom(area) - Bottom(outer), outer.width,
+                          outer.height);
+        return true;
+    case kClient:
+        *swp = PmPosition(hwnd, inner.x - outer.x, Bottom(outer) - Bottom(inner), inner.width,
+                          inner.height);
+        return true;
+    default: { // the title bar: the decoration above the inside
+        int32_t titleHeight = std::max(inner.y - outer.y, 0);
+        *swp = PmPosition(hwnd, 0, outer.height - titleHeight, outer.width, titleHeight);
+        return true;
+    }
+    }
+}
+
+// Sizes keep the frame's lower-left corner; a move puts that corner at
+// (x, y) in the desktop window.
+bool PlaceFrame(int32_t x, int32_t y, int32_t cx, int32_t cy, uint32_t flags) {
+    DeskFrame frame = {};
+    if (!MeasureTarget(&frame)) {
+        return false;
+    }
+    DeskRect want = frame.outer;
+    int32_t bottom = Bottom(want);
+    if ((flags & SWP_MOVE) != 0) {
+        DeskRect area = {};
+        DesktopArea(&area);
+        want.x = Clamp(static_cast<int64_t>(area.x) + x, -kMaxExtent, kMaxExtent);
+        bottom = Clamp(static_cast<int64_t>(Bottom(area)) - y, -kMaxExtent, kMaxExtent);
+    }
+    if ((flags & SWP_SIZE) != 0) {
+        want.width = Clamp(cx, 1, kMaxExtent);
+        want.height = Clamp(cy, 1, kMaxExtent);
+    }
+    want.y = Clamp(static_cast<int64_t>(bottom) - want.height, -kMaxExtent, kMaxExtent);
+    if (memcmp(&want, &frame.outer, sizeof want) == 0) {
+        return true;
+    }
+    return session.desktop->place(&want) != 0;
+}
+
+} // namespace
+
+extern "C" {
+
+HAB WinInitialize(uint32_t /*options*/) {
+    if (session.desktop != nullptr) {
+        return kAnchor;
+    }
+    // A desktop that closes its end must not end the process with a signal.
+    signal(SIGPIPE, SIG_IGN);
+    DeadlineStart();
+    session = Session{};
+    session.desktop = OpenDesktop();
+    return session.desktop != nullptr ? kAnchor : NULLHANDLE;
+}
+
+BOOL WinTerminate(HAB hab) {
+    if (!Connected(hab)) {
+        return 0;
+    }
+    session.desktop->close();
+    session = Session{};
+    return 1;
+}
+
+HMQ WinCreateMsgQueue(HAB hab, int32_t /*queueSize*/) {
+    return Connected(hab) ? kQueue : NULLHANDLE;
+}
+
+BOOL WinDestroyMsgQueue(HMQ hmq) {
+    return hmq == kQueue;
+}
+
+HWND WinQueryDesktopWindow(HAB hab, HDC /*hdc*/) {
+    return Connected(hab) ? kDesktopWindow : NULLHANDLE;
+}
+
+HWND WinQueryWindow(HWND hwnd, int32_t relation) {
+    bool asked = session.desktop != nullptr && hwnd == kDesktopWindow && relation == QW_PREVTOP;
+    return asked && HasTarget() ? kFrame : NULLHANDLE;
+}
+
+HWND WinWindowFromID(HWND parent, uint32_t id) {
+    if (session.desktop == nullptr || parent != kFrame || !HasTarget()) {
+        return NULLHANDLE;
+    }
+    switch (id) {
+    case FID_CLIENT:
+        return kClient;
+    case FID_TITLEBAR:
+        return kTitleBar;
+    default:
+        return NULLHANDLE;
+    }
+}
+
+BOOL WinQueryWindowPos(HWND hwnd, SWP* swp) {
+    if (session.desktop == nullptr || swp == nullptr) {
+        return 0;
+    }
+    if (hwnd == kDesktopWindow) {
+        DeskRect area = {};
+        if (!DesktopArea(&area)) {
+            return 0;
+        }
+        *swp = PmPosition(hwnd, 0, 0, area.width, area.height);
+        return 1;
+    }
+    if (hwnd != kFrame && hwnd != kClient && hwnd != kTitleBar) {
+        return 0;
+    }
+    return QueryFramePart(hwnd, swp) ? 1 : 0;
+}
+
+BOOL WinSetWindowPos(HWND hwnd, HWND /*insertBehind*/, int32_t x, int32_t y, int32_t cx, int32_t cy,
+                     uint32_t flags) {
+    if (session.desktop == nullptr || !HasTarget()) {
+        return 0;
+    }
+    if (hwnd == kClient || hwnd == kTitleBar) {
+        return 1; // laid out by the application and the desktop
+    }
+    if (hwnd != kFrame) {
+        return 0;
+    }
+    bool done = true;
+    if ((flags & (SWP_SIZE | SWP_MOVE)) != 0) {
+        done = PlaceFrame(x, y, cx, cy, flags);
+    }
+    if ((flags & SWP_ACTIVATE) != 0) {
+        done = session.desktop->activate() != 0 && done;
+    }
+    return done ? 1 : 0;
+}
+
+} // extern "C"

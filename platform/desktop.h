@@ -1,0 +1,65 @@
+// A real desktop behind the PM window calls: the few operations deskslim
+// needs of it, as one plain record per kind of desktop (X11, the i3/sway
+// IPC, KWin, GNOME Shell). WinInitialize chooses one record, and every PM
+// call from then on goes through it (platform/desktop.cpp).
+#ifndef DESKSLIM_PLATFORM_DESKTOP_H
+#define DESKSLIM_PLATFORM_DESKTOP_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+/* A rectangle in the desktop's own coordinates: pixels, origin at the
+ * top-left corner of the whole screen area, y growing downwards. */
+typedef struct DeskRect {
+    int32_t x;
+    int32_t y;
+    int32_t width;
+    int32_t height;
+} DeskRect;
+
+/* A top-level window as the user sees it: the visible frame with its
+ * decoration, and the inside that the application draws. */
+typedef struct DeskFrame {
+    DeskRect outer;
+    DeskRect inner;
+} DeskFrame;
+
+/* What a toggle keeps of a frame it narrowed. */
+typedef struct DeskMemory {
+    int32_t widthBefore; /* the width before the narrowing */
+    int32_t widthAfter;  /* the width the narrowing gave */
+} DeskMemory;
+
+/* One kind of desktop. Each operation is bounded by the run's deadline
+ * (platform/deadline.h) and reports failure rather than waiting past it.
+ * Operations after open() act on one target window, found by findTarget. */
+typedef struct Desktop {
+    const char* name;        /* the value of DESKSLIM_DESKTOP that forces it */
+    const char* description; /* one line, for the README and --help */
+    /* Connects when this desktop is where deskslim runs, or always when
+     * forced; false when it is not there or cannot be reached. */
+    int (*open)(int forced);
+    void (*close)(void);
+    /* The window the user works in; its id is the desktop's own, kept only
+     * to tell windows apart. False when there is none. */
+    int (*findTarget)(uint64_t* id);
+    int (*measure)(DeskFrame* frame);
+    /* The area the target's width is restored to: the monitor or output
+     * that holds it (or the whole desktop when there is no target). */
+    int (*desktopArea)(DeskRect* area);
+    /* Gives the target this outer rectangle and waits, within its bound,
+     * until the desktop shows the change (or refuses it). */
+    int (*place)(const DeskRect* outer);
+    int (*activate)(void);
+    /* Where the desktop can keep a note on the window itself; null when
+     * it cannot, and the note is kept in a file instead. */
+    int (*recall)(DeskMemory* memory);
+    int (*remember)(const DeskMemory* memory);
+} Desktop;
+
+/* The desktops deskslim knows, in the order they are tried
+ * (platform/desktops.cpp). */
+extern const Desktop* const desktops[];
+extern const size_t desktopCount;
+
+#endif
