@@ -14,6 +14,7 @@
 
 #include "platform/deadline.h"
 #include "platform/desktop.h"
+#include "platform/x11/monitors.h"
 
 namespace {
 
@@ -493,7 +494,10 @@ int DesktopArea(DeskRect* area) {
     if (ConnectionBroken()) {
         return 0;
     }
-    *area = {0, 0, display.width, display.height};
+    DeskFrame frame = {};
+    bool measured = MeasureTarget(&frame) != 0;
+    *area = X11MonitorOf(display.connection, display.root, measured ? &frame.outer : nullptr,
+                         {0, 0, display.width, display.height});
     return 1;
 }
 
