@@ -6,31 +6,30 @@ X11_PACKAGES=(xvfb openbox x11-utils x11-apps xdotool imagemagick)
 
 X11_PIDS=()
 
-# The first display number from 90 on with neither a lock nor a socket.
-x11_free_display() {
-    local n=90
-    while [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; do
-        n=$((n + 1))
-    done
-    echo "$n"
-}
-
-# x11_start [WIDTHxHEIGHT]: starts Xvfb and exports DISPLAY for it.
+# x11_start [WIDTHxHEIGHT]: starts Xvfb on a display number the server
+# picks itself (-displayfd), so that runs side by side never share one, and
+# exports DISPLAY for it. -noreset keeps the server's state (its monitors)
+# when its last client leaves.
 x11_start() {
     local size=${1:-1024x768}
-    local n
-    n=$(x11_free_display)
-    Xvfb ":$n" -screen 0 "${size}x24" -nolisten tcp -noreset >/dev/null 2>&1 &
+    local numberFile
+    numberFile=$(mktemp)
+    Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp -noreset 3>"$numberFile" \
+        >/dev/null 2>&1 &
     X11_PIDS+=($!)
     X11_SERVER_PID=$!
-    export DISPLAY=":$n"
-    local i
-    for i in $(seq 100); do
-        xdpyinfo >/dev/null 2>&1 && return 0
-        sleep 0.05
+    local i number=
+    for i in $(seq 200); do
+        read -r number <"$numberFile" && break # a whole line: the server is ready
+        kill -0 "$X11_SERVER_PID" 2>/dev/null || break
+        sleep 0.02
     done
-    echo "Xvfb did not start on $DISPLAY" >&2
-    return 1
+    rm -f "$numberFile"
+    if [ -z "$number" ]; then
+        echo "Xvfb did not start" >&2
+        return 1
+    fi
+    export DISPLAY=":$number"
 }
 
 # x11_start_wm: starts openbox and waits until it manages new windows. It

@@ -241,8 +241,7 @@ test_docks_are_passed_over() {
 # --- no display ---
 
 test_no_display_ends_at_once() {
-    local free
-    free=$(x11_free_display)
+    local free=65535 # a display number no test server takes
     DISPLAY= run_deskslim && [ "$RUN_MS" -lt 1000 ] &&
         (unset DISPLAY; run_deskslim) &&
         DISPLAY=":$free" run_deskslim && [ "$RUN_MS" -lt 1000 ] &&
