@@ -438,8 +438,7 @@ int KwinPlace(const DeskRect* outer) {
         return 0;
     }
     char body[1024];
-    snprintf(body, sizeof body, kPlace, kwin.key, outer->x, outer->y, outer->width,
-             outer->height);
+    snprintf(body, sizeof body, kPlace, kwin.key, outer->x, outer->y, outer->width, outer->height);
     if (!RunScript(body, Placed, outer, kChangeBoundMs)) {
         return 0;
     }

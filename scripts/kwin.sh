@@ -1,0 +1,95 @@
+# Shared by the tests that need a private KDE Plasma compositor: KWin on a
+# virtual output, on the caller's (private) session bus, with weston-terminal
+# as its Wayland client; judged with KWin's own scripting.
+
+KWIN_PACKAGES=(kwin-wayland weston dbus-daemon)
+
+KWIN_PIDS=()
+
+# kwin_start DIR: starts kwin_wayland --virtual in DIR (a private runtime
+# directory is made there) and waits for its scripting service. The
+# packaged binary carries a file capability that a container may refuse;
+# a plain copy runs anywhere.
+kwin_start() {
+    KWIN_DIR=$1
+    export XDG_RUNTIME_DIR=$KWIN_DIR/runtime
+    mkdir -m 700 -p "$XDG_RUNTIME_DIR"
+    cp "$(command -v kwin_wayland)" "$KWIN_DIR/kwin_wayland"
+    unset DISPLAY WAYLAND_DISPLAY
+    QT_QPA_PLATFORM=offscreen KWIN_SCREENSHOT_NO_PERMISSION_CHECKS=1 \
+        "$KWIN_DIR/kwin_wayland" --virtual --socket kwin-test --width 1024 --height 768 \
+        >"$KWIN_DIR/kwin.log" 2>&1 &
+    KWIN_PIDS+=($!)
+    local i
+    for i in $(seq 200); do
+        if [ -S "$XDG_RUNTIME_DIR/kwin-test" ] &&
+            dbus-send --session --print-reply --dest=org.kde.KWin /Scripting \
+                org.freedesktop.DBus.Peer.Ping >/dev/null 2>&1; then
+            export WAYLAND_DISPLAY=kwin-test
+            return 0
+        fi
+        sleep 0.05
+    done
+    echo "kwin_wayland did not start: $(tail -n 3 "$KWIN_DIR/kwin.log")" >&2
+    return 1
+}
+
+# kwin_eval JS: runs a script in KWin and prints what it print()ed.
+kwin_eval() {
+    # Unique also when called in a subshell.
+    local tag="probe$BASHPID-$RANDOM" file id i
+    file="$KWIN_DIR/$tag.js"
+    printf 'print("%s-begin");\n%s\nprint("%s-end");\n' "$tag" "$1" "$tag" >"$file"
+    id=$(dbus-send --session --print-reply --dest=org.kde.KWin /Scripting \
+        org.kde.kwin.Scripting.loadScript string:"$file" string:"$tag" 2>/dev/null | awk '/int32/{print $2}')
+    dbus-send --session --print-reply --dest=org.kde.KWin "/$id" org.kde.kwin.Script.run \
+        >/dev/null 2>&1
+    for i in $(seq 100); do
+        grep -q "js: $tag-end" "$KWIN_DIR/kwin.log" && break
+        sleep 0.02
+    done
+    dbus-send --session --print-reply --dest=org.kde.KWin /Scripting \
+        org.kde.kwin.Scripting.unloadScript string:"$tag" >/dev/null 2>&1
+    rm -f "$file"
+    sed -n "/js: $tag-begin/,/js: $tag-end/p" "$KWIN_DIR/kwin.log" | sed -n 's/^js: //p' |
+        grep -v "^$tag-"
+}
+
+# kwin_windows: one line per window: PID X Y WIDTH HEIGHT ACTIVE.
+kwin_windows() {
+    kwin_eval 'workspace.clientList().forEach(function (c) {
+    if (c.pid <= 0) return;
+    var g = c.frameGeometry;
+    print(c.pid + " " + g.x + " " + g.y + " " + g.width + " " + g.height + " " +
+        (workspace.activeClient === c ? 1 : 0));
+});'
+}
+
+# kwin_run COMMAND...: a client, stopped with the rest.
+kwin_run() {
+    "$@" >/dev/null 2>&1 &
+    KWIN_PIDS+=($!)
+    KWIN_LAST_PID=$!
+}
+
+# kwin_wait_window PID: waits until KWin shows a window of that process.
+kwin_wait_window() {
+    local i
+    for i in $(seq 100); do
+        kwin_windows | grep -q "^$1 " && return 0
+        sleep 0.05
+    done
+    echo "no window of process $1 appeared" >&2
+    return 1
+}
+
+kwin_stop() {
+    local pid
+    for pid in "${KWIN_PIDS[@]}"; do
+        kill "$pid" 2>/dev/null || true
+    done
+    for pid in "${KWIN_PIDS[@]}"; do
+        wait "$pid" 2>/dev/null || true
+    done
+    KWIN_PIDS=()
+}

@@ -1,0 +1,142 @@
+// A stand-in for KWin's scripting service on a private session bus, for
+// tests of how deskslim copes with a KWin that misbehaves:
+//   fakekwin MODE LOG
+// MODE silent: never answers; reject: loadScript gives -1; error: it fails
+// with an error; impostor: the script runs, but the report comes from
+// another peer. LOG gets one line per event: the script file's mode, its
+// text, how an impostor's report was answered, and "unloaded".
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <sys/stat.h>
+#include <systemd/sd-bus.h>
+
+namespace {
+
+const char* mode = "";
+FILE* logFile = nullptr;
+std::string caller; // deskslim's unique name
+
+void Log(const char* text) {
+    fprintf(logFile, "%s\n", text);
+    fflush(logFile);
+}
+
+void LogScript(const char* path) {
+    struct stat info = {};
+    if (stat(path, &info) != 0) {
+        Log("script: missing");
+        return;
+    }
+    char line[64];
+    snprintf(line, sizeof line, "script mode: %o", static_cast<unsigned>(info.st_mode & 0777));
+    Log(line);
+    FILE* file = fopen(path, "r");
+    if (file == nullptr) {
+        return;
+    }
+    std::string text;
+    char chunk[512];
+    size_t count = 0;
+    while ((count = fread(chunk, 1, sizeof chunk, file)) > 0) {
+        text.append(chunk, count);
+    }
+    fclose(file);
+    for (char& c : text) {
+        c = c == '\n' ? ' ' : c;
+    }
+    Log(("script text: " + text).c_str());
+}
+
+int OnLoad(sd_bus_message* message, void* /*user*/, sd_bus_error* error) {
+    if (strcmp(mode, "silent") == 0) {
+        return 1; // no reply
+    }
+    const char* path = nullptr;
+    const char* name = nullptr;
+    if (sd_bus_message_read(message, "ss", &path, &name) < 0) {
+        return -EINVAL;
+    }
+    caller = sd_bus_message_get_sender(message);
+    LogScript(path);
+    if (strcmp(mode, "error") == 0) {
+        return sd_bus_error_set(error, "org.kde.kwin.Scripting.Error", "no");
+    }
+    return sd_bus_reply_method_return(message, "i", strcmp(mode, "reject") == 0 ? -1 : 0);
+}
+
+int OnUnload(sd_bus_message* message, void* /*user*/, sd_bus_error* /*error*/) {
+    Log("unloaded");
+    if (strcmp(mode, "silent") == 0) {
+        return 1;
+    }
+    return sd_bus_reply_method_return(message, "b", 1);
+}
+
+// Reports a window as if it were KWin, from a connection of its own.
+void Impersonate() {
+    sd_bus* other = nullptr;
+    if (sd_bus_open_user(&other) < 0) {
+        return;
+    }
+    sd_bus_error error = SD_BUS_ERROR_NULL;
+    sd_bus_message* reply = nullptr;
+    int r = sd_bus_call_method(other, caller.c_str(), "/org/deskslim/KWin", "org.deskslim.KWin",
+                               "Report", &error, &reply, "s",
+                               "1 1 0 0 500 400 0 0 500 400 0 0 1024 768 "
+                               "0123456789abcdef0123456789abcdef");
+    Log(r < 0 ? (std::string("impostor: ") + error.name).c_str() : "impostor: accepted");
+    sd_bus_error_free(&error);
+    sd_bus_message_unref(reply);
+    sd_bus_flush_close_unref(other);
+}
+
+int OnRun(sd_bus_message* message, void* /*user*/, sd_bus_error* /*error*/) {
+    int r = sd_bus_reply_method_return(message, "");
+    if (strcmp(mode, "impostor") == 0) {
+        sd_bus_flush(sd_bus_message_get_bus(message));
+        Impersonate();
+    }
+    return r;
+}
+
+const sd_bus_vtable kScripting[] = {
+    SD_BUS_VTABLE_START(0),
+    SD_BUS_METHOD("loadScript", "ss", "i", OnLoad, SD_BUS_VTABLE_UNPRIVILEGED),
+    SD_BUS_METHOD("unloadScript", "s", "b", OnUnload, SD_BUS_VTABLE_UNPRIVILEGED),
+    SD_BUS_VTABLE_END,
+};
+
+const sd_bus_vtable kScript[] = {
+    SD_BUS_VTABLE_START(0),
+    SD_BUS_METHOD("run", "", "", OnRun, SD_BUS_VTABLE_UNPRIVILEGED),
+    SD_BUS_VTABLE_END,
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        return 2;
+    }
+    mode = argv[1];
+    logFile = fopen(argv[2], "a");
+    sd_bus* bus = nullptr;
+    if (logFile == nullptr || sd_bus_open_user(&bus) < 0 ||
+        sd_bus_add_object_vtable(bus, nullptr, "/Scripting", "org.kde.kwin.Scripting", kScripting,
+                                 nullptr) < 0 ||
+        sd_bus_add_object_vtable(bus, nullptr, "/0", "org.kde.kwin.Script", kScript, nullptr) < 0 ||
+        sd_bus_request_name(bus, "org.kde.KWin", 0) < 0) {
+        return 1;
+    }
+    Log("ready");
+    for (;;) {
+        int r = sd_bus_process(bus, nullptr);
+        if (r < 0) {
+            return 1;
+        }
+        if (r == 0 && sd_bus_wait(bus, UINT64_MAX) < 0) {
+            return 1;
+        }
+    }
+}

@@ -1,0 +1,104 @@
+#!/usr/bin/env bash
+# End-to-end tests of deskslim on KWin (kwin_wayland on a virtual output)
+# with weston-terminal windows, on a private session bus, judged with
+# KWin's own scripting.
+#   run.sh DESKSLIM   (re-runs itself under dbus-run-session)
+set -uo pipefail
+if [ -z "${KWIN_TEST_BUS:-}" ]; then
+    KWIN_TEST_BUS=1 exec dbus-run-session -- "$0" "$@" 2>/dev/null
+fi
+DESKSLIM=$1
+. "$(dirname "$0")/../../scripts/kwin.sh"
+
+WORK=$(mktemp -d)
+trap 'kwin_stop; rm -rf "$WORK"' EXIT
+passed=0
+failed=0
+
+check() { # check DESCRIPTION EXPECTED ACTUAL
+    [ "$2" = "$3" ] && return 0
+    echo "    $1: expected [$2], got [$3]"
+    return 1
+}
+
+# The window of a process: "X Y WIDTH HEIGHT ACTIVE".
+window_of() { kwin_windows | sed -n "s/^$1 //p"; }
+width_of() { window_of "$1" | cut -d' ' -f3; }
+corner_of() { # left and bottom edge: the corner deskslim keeps
+    local x y w h a
+    read -r x y w h a <<<"$(window_of "$1")"
+    echo "$x $((y + h))"
+}
+
+run_deskslim() {
+    local output rc
+    output=$("$DESKSLIM" "$@" 2>&1)
+    rc=$?
+    check "exit code of deskslim $*" 1 "$rc" || return 1
+    check "output of deskslim $*" "" "$output"
+}
+
+# weston-terminal sizes itself in whole character cells: a width asked for
+# comes out at most one cell (9 px) narrower.
+check_width_near() { # check_width_near DESCRIPTION ASKED ACTUAL
+    [ "$3" -le "$2" ] && [ "$3" -gt "$(($2 - 9))" ] && return 0
+    echo "    $1: expected about [$2], got [$3]"
+    return 1
+}
+
+open_terminal() {
+    kwin_run weston-terminal
+    TERM_PID=$KWIN_LAST_PID
+    kwin_wait_window "$TERM_PID"
+}
+
+test_narrow_size_and_restore_keep_the_corner() {
+    local t before corner
+    open_terminal || return 1
+    t=$TERM_PID
+    before=$(width_of "$t")
+    corner=$(corner_of "$t")
+    run_deskslim /SIZE:400 || return 1
+    check_width_near "width after /SIZE:400" 400 "$(width_of "$t")" &&
+        check "corner after /SIZE:400" "$corner" "$(corner_of "$t")" || return 1
+    # The default 70 px is below the terminal's smallest width: it takes that.
+    run_deskslim || return 1
+    [ "$(width_of "$t")" -lt 400 ] || { echo "    not narrowed: $(width_of "$t")"; return 1; }
+    check "corner after narrowing" "$corner" "$(corner_of "$t")" || return 1
+    run_deskslim /RESTORE || return 1
+    check_width_near "width after /RESTORE" 1024 "$(width_of "$t")" &&
+        check "corner after /RESTORE" "$corner" "$(corner_of "$t")" &&
+        check "window active" 1 "$(window_of "$t" | cut -d' ' -f5)" &&
+        [ "$before" != "$(width_of "$t")" ]
+}
+
+test_the_active_window_is_the_target() {
+    local first second secondShape
+    open_terminal || return 1
+    first=$TERM_PID
+    open_terminal || return 1
+    second=$TERM_PID
+    kwin_eval "workspace.clientList().forEach(function (c) {
+        if (c.pid == $first) workspace.activeClient = c; });" >/dev/null
+    check "first window active" 1 "$(window_of "$first" | cut -d' ' -f5)" || return 1
+    secondShape=$(window_of "$second" | cut -d' ' -f1-4)
+    run_deskslim /SIZE:300 || return 1
+    check_width_near "width of the active window" 300 "$(width_of "$first")" &&
+        check "the other window" "$secondShape" "$(window_of "$second" | cut -d' ' -f1-4)" &&
+        check "first window still active" 1 "$(window_of "$first" | cut -d' ' -f5)"
+}
+
+kwin_start "$WORK" || exit 1
+for test in $(declare -F | sed -n 's/^declare -f \(test_.*\)/\1/p'); do
+    if "$test"; then
+        echo "ok   $test"
+        passed=$((passed + 1))
+    else
+        echo "FAIL $test"
+        failed=$((failed + 1))
+    fi
+    for pid in "${KWIN_PIDS[@]:1}"; do kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; done
+    KWIN_PIDS=("${KWIN_PIDS[0]}")
+done
+echo "$passed passed, $failed failed"
+[ "$failed" = 0 ]
