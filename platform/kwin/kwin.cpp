@@ -18,7 +18,8 @@ namespace {
 
 constexpr int32_t kCallBoundMs = 250;   // one call to KWin
 constexpr int32_t kChangeBoundMs = 300; // a Wayland client redrawing at a new size
-constexpr int32_t kSettleMs = 50;       // a client that took another size: no more changes
+constexpr int32_t kSettleMs = 50;       // a client that took a size of its own: no more changes
+constexpr int32_t kRedrawnMs = 150;     // a client that redrew at its old size: no change
 constexpr size_t kMaxReport = 512;
 constexpr int kMaxValues = 12;
 
@@ -267,12 +268,15 @@ void Unload() {
             kCallBoundMs, nullptr, nullptr, "s", kwin.scriptName);
 }
 
-using Finished = bool (*)(const void* want);
+// How a script's reports are waited for: 0 when they say all there is to
+// know, a number of milliseconds when a quiet spell that long ends the wait,
+// -1 to wait on to the bound.
+using Progress = int32_t (*)(const void* want);
 
-// Loads, runs and unloads one script, handling its reports until finished
-// says so or boundMs has passed. False when KWin did not run it or no
-// report came.
-bool RunScript(const char* body, Finished finished, const void* want, int32_t boundMs) {
+// Loads, runs and unloads one script, handling its reports as progress
+// says, for at most boundMs. False when KWin did not run it or no report
+// came: then KWin is asked nothing more.
+bool RunScript(const char* body, Progress progress, const void* want, int32_t boundMs) {
     if (kwin.broken) {
         return false;
     }
@@ -291,21 +295,16 @@ bool RunScript(const char* body, Finished finished, const void* want, int32_t bo
     bool started = LoadAndStart(path);
     unlink(path);
     int64_t end = DeadlineNowMs() + DeadlineBoundMs(boundMs);
-    int lastCount = 0;
-    while (started && !finished(want)) {
+    for (int32_t quiet = progress(want); started && quiet != 0; quiet = progress(want)) {
         int32_t left = static_cast<int32_t>(end - DeadlineNowMs());
         if (left <= 0) {
             break;
         }
-        // Once the window has changed, a quiet spell means it settled.
-        bool changed = kwin.report.count > 1;
-        if (!BusWait(kwin.bus, changed ? std::min(left, kSettleMs) : left)) {
+        int count = kwin.report.count;
+        if (!BusWait(kwin.bus, quiet > 0 ? std::min(left, quiet) : left) ||
+            (quiet > 0 && kwin.report.count == count)) {
             break;
         }
-        if (changed && kwin.report.count == lastCount) {
-            break;
-        }
-        lastCount = kwin.report.count;
     }
     Unload();
     if (!started || kwin.report.count == 0) {
@@ -315,8 +314,8 @@ bool RunScript(const char* body, Finished finished, const void* want, int32_t bo
     return true;
 }
 
-bool FirstReport(const void* /*want*/) {
-    return kwin.report.count > 0;
+int32_t FirstReport(const void* /*want*/) {
+    return kwin.report.count > 0 ? 0 : -1;
 }
 
 DeskRect RectAt(const int32_t* values) {
@@ -337,17 +336,29 @@ bool SameRect(const DeskRect& a, const DeskRect& b) {
     return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
 }
 
-bool Placed(const void* want) {
-    const auto* outer = static_cast<const DeskRect*>(want);
-    if (kwin.report.count == 0) {
-        return false;
+// A Wayland client answers a new size when it next draws: the wanted size,
+// a size of its own (then settled once no change follows), or its old size
+// (seen only as a redraw, so given longer to change).
+int32_t Placed(const void* want) {
+    const Report& report = kwin.report;
+    if (report.count == 0) {
+        return -1;
     }
-    return kwin.report.status != 1 || kwin.report.valueCount < 4 ||
-           SameRect(RectAt(kwin.report.values), *outer);
+    if (report.status != 1 || report.valueCount < 8) {
+        return 0;
+    }
+    DeskRect now = RectAt(report.values);
+    if (SameRect(now, *static_cast<const DeskRect*>(want))) {
+        return 0;
+    }
+    if (!SameRect(now, kwin.frame.outer)) {
+        return kSettleMs;
+    }
+    return report.count > 1 ? kRedrawnMs : -1;
 }
 
-bool Activated(const void* /*want*/) {
-    return kwin.report.count > 0 && kwin.report.status == 1;
+int32_t Activated(const void* /*want*/) {
+    return kwin.report.count > 0 && kwin.report.status == 1 ? 0 : -1;
 }
 
 // Our own unique name, ":MAJOR.MINOR", as the two numbers scripts call.
