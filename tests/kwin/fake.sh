@@ -57,7 +57,13 @@ start_fake() { # start_fake MODE
 run_case "no KWin"
 DESKSLIM_DESKTOP=kwin run_case "no KWin, forced"
 
-for mode in silent reject error impostor; do
+# KWin on X11: the X11 desktop is used, and KWin is asked nothing.
+start_fake x11
+WAYLAND_DISPLAY= run_case "KWin on X11"
+grep -q '^script' "$WORK/log" && fail "KWin on X11" "a script was sent to KWin"
+stop_fake
+
+for mode in silent reject error mute impostor garbage; do
     start_fake "$mode"
     DESKSLIM_DESKTOP=kwin run_case "$mode"
     log=$(cat "$WORK/log")
@@ -70,6 +76,10 @@ for mode in silent reject error impostor; do
     if [ "$mode" = impostor ]; then
         grep -q '^impostor: org.freedesktop.DBus.Error.AccessDenied$' <<<"$log" ||
             fail "$mode" "a report from another peer was not refused: $log"
+    fi
+    if [ "$mode" = garbage ]; then
+        grep -q '^garbage: answered 12, wrong type refused 1$' <<<"$log" ||
+            fail "$mode" "nonsense reports were not all answered: $log"
     fi
     stop_fake
 done

@@ -2,9 +2,10 @@
 // tests of how deskslim copes with a KWin that misbehaves:
 //   fakekwin MODE LOG
 // MODE silent: never answers; reject: loadScript gives -1; error: it fails
-// with an error; impostor: the script runs, but the report comes from
-// another peer. LOG gets one line per event: the script file's mode, its
-// text, how an impostor's report was answered, and "unloaded".
+// with an error; mute: the script runs and never reports; impostor: the
+// report comes from another peer; garbage: KWin itself reports nonsense.
+// LOG gets one line per event: the script file's mode, its text, how the
+// reports were answered, and "unloaded".
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -91,11 +92,46 @@ void Impersonate() {
     sd_bus_flush_close_unref(other);
 }
 
+// Reports that are no reports, from KWin's own connection.
+void SendGarbage(sd_bus* bus) {
+    static const char* const texts[] = {
+        "",
+        "1",
+        "x y",
+        "1 1 99999999999 0 10 10 0 0 10 10",
+        "1 1 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16",
+        "-1 1 0 0 10 10 0 0 10 10",
+        "1 1 0 0 10 10 0 0 10 10 0 0 10 10 0123456789ABCDEF0123456789abcdef",
+        "1 1 0 0 10 10 0 0 10 10 0 0 10 10 0123456789abcdef0123456789abcdef 5",
+        "1 1 0 0 10 10 0 0 10 10 0 0 10 10 0123456789abcdef",
+        "1 1 0 0 10 10 0 0 10 10 0 0 10 10  ",
+        "1 1 --5 0 10 10 0 0 10 10 0 0 10 10",
+    };
+    int answered = 0;
+    for (const char* text : texts) {
+        if (sd_bus_call_method(bus, caller.c_str(), "/org/deskslim/KWin", "org.deskslim.KWin",
+                               "Report", nullptr, nullptr, "s", text) >= 0) {
+            answered++;
+        }
+    }
+    std::string huge(4096, '7');
+    answered += sd_bus_call_method(bus, caller.c_str(), "/org/deskslim/KWin", "org.deskslim.KWin",
+                                   "Report", nullptr, nullptr, "s", huge.c_str()) >= 0;
+    int refused = sd_bus_call_method(bus, caller.c_str(), "/org/deskslim/KWin", "org.deskslim.KWin",
+                                     "Report", nullptr, nullptr, "i", 1) < 0;
+    Log(("garbage: answered " + std::to_string(answered) + ", wrong type refused " +
+         std::to_string(refused))
+            .c_str());
+}
+
 int OnRun(sd_bus_message* message, void* /*user*/, sd_bus_error* /*error*/) {
     int r = sd_bus_reply_method_return(message, "");
+    sd_bus* bus = sd_bus_message_get_bus(message);
+    sd_bus_flush(bus);
     if (strcmp(mode, "impostor") == 0) {
-        sd_bus_flush(sd_bus_message_get_bus(message));
         Impersonate();
+    } else if (strcmp(mode, "garbage") == 0) {
+        SendGarbage(bus);
     }
     return r;
 }
