@@ -24,9 +24,11 @@ int ProcessAll(sd_bus* bus) {
     }
 }
 
-bool WaitReady(sd_bus* bus) {
+bool WaitReady(sd_bus* bus, int32_t boundMs) {
+    int64_t end = DeadlineNowMs() + DeadlineBoundMs(boundMs);
     while (sd_bus_is_ready(bus) <= 0) {
-        if (ProcessAll(bus) < 0 || DeadlineLeftMs() == 0) {
+        int32_t left = static_cast<int32_t>(end - DeadlineNowMs());
+        if (ProcessAll(bus) < 0 || left <= 0) {
             return false;
         }
         if (sd_bus_is_ready(bus) > 0) {
@@ -34,8 +36,7 @@ bool WaitReady(sd_bus* bus) {
         }
         int events = sd_bus_get_events(bus);
         int fd = sd_bus_get_fd(bus);
-        if (events < 0 || fd < 0 ||
-            DeadlinePoll(fd, static_cast<short>(events), DeadlineLeftMs()) == 0) {
+        if (events < 0 || fd < 0 || DeadlinePoll(fd, static_cast<short>(events), left) == 0) {
             return false;
         }
     }
@@ -52,7 +53,7 @@ sd_bus* BusOpenSession(void) {
     if (sd_bus_open_user(&bus) < 0) {
         return nullptr;
     }
-    if (!WaitReady(bus)) {
+    if (!WaitReady(bus, BUS_OPEN_MS)) {
         sd_bus_close_unref(bus);
         return nullptr;
     }
@@ -87,11 +88,11 @@ int BusCall(sd_bus* bus, const char* destination, const char* path, const char* 
     return r;
 }
 
-int BusNameHasOwner(sd_bus* bus, const char* name, int32_t boundMs) {
+int BusNameHasOwner(sd_bus* bus, const char* name) {
     sd_bus_message* reply = nullptr;
     int has = 0;
     if (BusCall(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-                "NameHasOwner", boundMs, nullptr, &reply, "s", name) >= 0 &&
+                "NameHasOwner", BUS_CALL_MS, nullptr, &reply, "s", name) >= 0 &&
         sd_bus_message_read(reply, "b", &has) < 0) {
         has = 0;
     }
@@ -99,12 +100,12 @@ int BusNameHasOwner(sd_bus* bus, const char* name, int32_t boundMs) {
     return has != 0 ? 1 : 0;
 }
 
-int BusNameOwner(sd_bus* bus, const char* name, char* owner, size_t size, int32_t boundMs) {
+int BusNameOwner(sd_bus* bus, const char* name, char* owner, size_t size) {
     sd_bus_message* reply = nullptr;
     const char* unique = nullptr;
     int found = 0;
     if (BusCall(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-                "GetNameOwner", boundMs, nullptr, &reply, "s", name) >= 0 &&
+                "GetNameOwner", BUS_CALL_MS, nullptr, &reply, "s", name) >= 0 &&
         sd_bus_message_read(reply, "s", &unique) >= 0 && strlen(unique) < size) {
         memcpy(owner, unique, strlen(unique) + 1);
         found = 1;

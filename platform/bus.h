@@ -12,8 +12,13 @@
 extern "C" {
 #endif
 
-/* Connects to the session bus and waits, within the deadline, until the bus
- * has greeted us; null when there is no bus or it does not answer. */
+/* What opening the bus, and each call that names no bound, may wait. */
+#define BUS_OPEN_MS 250
+#define BUS_CALL_MS 250
+
+/* Connects to the session bus and waits, at most BUS_OPEN_MS (cut to the
+ * deadline), until the bus has greeted us; null when there is no bus or it
+ * does not answer. */
 sd_bus* BusOpenSession(void);
 
 /* Closes and frees the connection; null is ignored. */
@@ -28,12 +33,13 @@ int BusCall(sd_bus* bus, const char* destination, const char* path, const char* 
             const char* types, ...);
 
 /* 1 when NAME has an owner on the bus, 0 when not or when the bus daemon
- * does not answer within boundMs. */
-int BusNameHasOwner(sd_bus* bus, const char* name, int32_t boundMs);
+ * does not answer within BUS_CALL_MS. */
+int BusNameHasOwner(sd_bus* bus, const char* name);
 
 /* Copies the unique name (":1.42") that owns NAME into owner; 0 when NAME
- * has no owner, the answer does not fit, or it does not come in time. */
-int BusNameOwner(sd_bus* bus, const char* name, char* owner, size_t size, int32_t boundMs);
+ * has no owner, the answer does not fit, or it does not come within
+ * BUS_CALL_MS. */
+int BusNameOwner(sd_bus* bus, const char* name, char* owner, size_t size);
 
 /* Handles what has arrived; when nothing had, waits at most boundMs (cut to
  * the deadline) for more and handles that. 0 once the bus has failed. */

@@ -395,7 +395,7 @@ int KwinOpen(int forced) {
         return 0;
     }
     bool ready = ReadSelfName() &&
-                 BusNameOwner(kwin.bus, kService, kwin.owner, sizeof kwin.owner, kCallBoundMs) &&
+                 BusNameOwner(kwin.bus, kService, kwin.owner, sizeof kwin.owner) &&
                  sd_bus_add_object_vtable(kwin.bus, &kwin.slot, kReportPath, kReportInterface,
                                           kReportVtable, nullptr) >= 0;
     if (!ready) {

@@ -41,9 +41,9 @@ run_case() {
     [ -z "$(ls -A "$XDG_RUNTIME_DIR")" ] || fail "$1" "left $(ls -A "$XDG_RUNTIME_DIR")"
 }
 
-start_fake() { # start_fake MODE
+start_fake() { # start_fake MODE [SOCKET]
     : >"$WORK/log"
-    "$FAKEKWIN" "$1" "$WORK/log" &
+    "$FAKEKWIN" "$1" "$WORK/log" "${@:2}" &
     FAKE_PID=$!
     local i
     for i in $(seq 100); do
@@ -56,6 +56,12 @@ start_fake() { # start_fake MODE
 # No KWin on the bus: the KWin desktop declines, forced or not.
 run_case "no KWin"
 DESKSLIM_DESKTOP=kwin run_case "no KWin, forced"
+
+# A bus that takes the connection and never answers.
+start_fake deafbus "$WORK/deaf"
+DBUS_SESSION_BUS_ADDRESS=unix:path=$WORK/deaf run_case "a deaf bus"
+DBUS_SESSION_BUS_ADDRESS=unix:path=$WORK/deaf DESKSLIM_DESKTOP=kwin run_case "a deaf bus, forced"
+stop_fake
 
 # KWin on X11: the X11 desktop is used, and KWin is asked nothing.
 start_fake x11

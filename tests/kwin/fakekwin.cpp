@@ -1,6 +1,8 @@
 // A stand-in for KWin's scripting service on a private session bus, for
 // tests of how deskslim copes with a KWin that misbehaves:
 //   fakekwin MODE LOG
+//   fakekwin deafbus LOG SOCKET   (a bus that takes connections and never
+//                                  answers, at unix:path=SOCKET)
 // MODE silent: never answers; reject: loadScript gives -1; error: it fails
 // with an error; mute: the script runs and never reports; impostor: the
 // report comes from another peer; garbage: KWin itself reports nonsense.
@@ -9,8 +11,11 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <systemd/sd-bus.h>
+#include <unistd.h>
 
 namespace {
 
@@ -149,14 +154,39 @@ const sd_bus_vtable kScript[] = {
     SD_BUS_VTABLE_END,
 };
 
+// Takes connections and holds them, saying nothing.
+int DeafBus(const char* path) {
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    if (strlen(path) >= sizeof address.sun_path) {
+        return 1;
+    }
+    memcpy(address.sun_path, path, strlen(path) + 1);
+    int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+    if (listener < 0 ||
+        bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        listen(listener, 8) != 0) {
+        return 1;
+    }
+    Log("ready");
+    for (;;) {
+        if (accept(listener, nullptr, nullptr) < 0) {
+            return 1;
+        }
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
+    if (argc < 3) {
         return 2;
     }
     mode = argv[1];
     logFile = fopen(argv[2], "a");
+    if (logFile != nullptr && strcmp(mode, "deafbus") == 0 && argc == 4) {
+        return DeafBus(argv[3]);
+    }
     sd_bus* bus = nullptr;
     if (logFile == nullptr || sd_bus_open_user(&bus) < 0 ||
         sd_bus_add_object_vtable(bus, nullptr, "/Scripting", "org.kde.kwin.Scripting", kScripting,
