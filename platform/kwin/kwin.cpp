@@ -56,20 +56,21 @@ struct Kwin {
 
 Kwin kwin;
 
-// Reads a decimal number of at most ten digits; advances text.
+// Reads a decimal number of at most six digits, so that no sum of two
+// overflows; advances text.
 bool ReadNumber(const char** text, int32_t* value) {
     const char* p = *text;
     bool negative = *p == '-';
     p += negative ? 1 : 0;
-    int64_t number = 0;
+    int32_t number = 0;
     int digits = 0;
-    for (; *p >= '0' && *p <= '9' && digits < 10; p++, digits++) {
+    for (; *p >= '0' && *p <= '9' && digits < 6; p++, digits++) {
         number = number * 10 + (*p - '0');
     }
-    if (digits == 0 || (*p != ' ' && *p != '\0') || number > INT32_MAX) {
+    if (digits == 0 || (*p != ' ' && *p != '\0')) {
         return false;
     }
-    *value = static_cast<int32_t>(negative ? -number : number);
+    *value = negative ? -number : number;
     *text = p;
     return true;
 }
@@ -364,12 +365,13 @@ int32_t Activated(const void* /*want*/) {
 // Our own unique name, ":MAJOR.MINOR", as the two numbers scripts call.
 bool ReadSelfName() {
     const char* unique = nullptr;
-    if (sd_bus_get_unique_name(kwin.bus, &unique) < 0 || unique[0] != ':') {
+    if (sd_bus_get_unique_name(kwin.bus, &unique) < 0 || unique[0] != ':' || unique[1] < '0' ||
+        unique[1] > '9') {
         return false;
     }
     char* end = nullptr;
     kwin.selfMajor = strtoul(unique + 1, &end, 10);
-    if (end == unique + 1 || *end != '.' || end[1] < '0' || end[1] > '9') {
+    if (*end != '.' || end[1] < '0' || end[1] > '9') {
         return false;
     }
     const char* minor = end + 1;

@@ -84,8 +84,10 @@ for mode in silent reject error mute impostor garbage; do
             fail "$mode" "a report from another peer was not refused: $log"
     fi
     if [ "$mode" = garbage ]; then
-        grep -q '^garbage: answered 12, wrong type refused 1$' <<<"$log" ||
+        grep -q '^garbage: answered 13, wrong type refused 1$' <<<"$log" ||
             fail "$mode" "nonsense reports were not all answered: $log"
+        # None was taken for a window: nothing more was asked of KWin.
+        [ "$(grep -c '^script text: ' <<<"$log")" = 1 ] || fail "$mode" "a nonsense report was taken"
     fi
     stop_fake
 done
