@@ -5,7 +5,9 @@
 #   fake.sh DESKSLIM FAKEKWIN   (re-runs itself under dbus-run-session)
 set -uo pipefail
 if [ -z "${FAKE_KWIN_BUS:-}" ]; then
-    FAKE_KWIN_BUS=1 exec dbus-run-session -- "$0" "$@" 2>/dev/null
+    # The bus daemon may not raise its file limit in a container, and says so.
+    FAKE_KWIN_BUS=1 dbus-run-session -- "$0" "$@" 2>&1 | grep -v 'Failed to set fd limit'
+    exit "${PIPESTATUS[0]}"
 fi
 DESKSLIM=$1
 FAKEKWIN=$2

@@ -5,7 +5,9 @@
 #   run.sh DESKSLIM   (re-runs itself under dbus-run-session)
 set -uo pipefail
 if [ -z "${KWIN_TEST_BUS:-}" ]; then
-    KWIN_TEST_BUS=1 exec dbus-run-session -- "$0" "$@" 2>/dev/null
+    # The bus daemon may not raise its file limit in a container, and says so.
+    KWIN_TEST_BUS=1 dbus-run-session -- "$0" "$@" 2>&1 | grep -v 'Failed to set fd limit'
+    exit "${PIPESTATUS[0]}"
 fi
 DESKSLIM=$1
 . "$(dirname "$0")/../../scripts/kwin.sh"
