@@ -2,7 +2,7 @@
 # virtual output, on the caller's (private) session bus, with weston-terminal
 # as its Wayland client; judged with KWin's own scripting.
 
-KWIN_PACKAGES=(kwin-wayland weston dbus-daemon)
+KWIN_PACKAGES=(kwin-wayland weston dbus-daemon dbus-bin)
 
 KWIN_PIDS=()
 
