@@ -4,7 +4,8 @@
 
 # gnome-shell-extension-prefs stays out: with it the shell checks for
 # extension updates over the network.
-GNOME_PACKAGES=(gnome-shell dbus-daemon libglib2.0-bin foot xwayland xterm x11-utils)
+# gjs loads the extension's two forms outside a shell.
+GNOME_PACKAGES=(gnome-shell dbus-daemon libglib2.0-bin foot xwayland xterm x11-utils gjs)
 
 GNOME_PIDS=()
 GNOME_ROOT=

@@ -80,6 +80,17 @@ function startService(gi) {
         return rectOf(workspace.get_work_area_for_monitor(monitor));
     }
 
+    // Mutter 49 asks whether a window is maximized, and unmaximizes it,
+    // without the horizontal and vertical flags of earlier versions.
+    function unmaximize(window) {
+        if (typeof window.is_maximized === 'function') {
+            if (window.is_maximized())
+                window.unmaximize();
+        } else if (window.get_maximized()) {
+            window.unmaximize(Meta.MaximizeFlags.BOTH);
+        }
+    }
+
     function checkRange(name, value, low, high) {
         if (!Number.isInteger(value) || value < low || value > high)
             throw invalidArgs(`${name} must lie in ${low}..${high}`);
@@ -153,8 +164,7 @@ function startService(gi) {
             // The shell keeps a maximized or fullscreen window's size.
             if (window.is_fullscreen())
                 window.unmake_fullscreen();
-            if (window.get_maximized())
-                window.unmaximize(Meta.MaximizeFlags.BOTH);
+            unmaximize(window);
             window.move_resize_frame(true, x, y, width, height);
             awaitFrame(window, [x, y, width, height], boundMs, invocation);
         },
