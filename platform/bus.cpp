@@ -7,6 +7,9 @@
 namespace {
 
 constexpr int32_t kNameQueryMs = 200; // longest wait for the bus's answer
+// Longest wait for the bus to take a connection: a bus that hangs must
+// leave the rest of the run to the desktops after it.
+constexpr int32_t kGreetingMs = 500;
 
 } // namespace
 
@@ -18,6 +21,7 @@ sd_bus* BusOpenSession() {
         return nullptr;
     }
     // sd-bus would wait for the bus's greeting without a bound of ours.
+    int64_t end = DeadlineNowMs() + DeadlineBoundMs(kGreetingMs);
     while (sd_bus_is_ready(bus) <= 0) {
         int processed = sd_bus_process(bus, nullptr);
         if (processed < 0) {
@@ -27,8 +31,8 @@ sd_bus* BusOpenSession() {
             continue;
         }
         int events = sd_bus_get_events(bus);
-        if (events < 0 ||
-            DeadlinePoll(sd_bus_get_fd(bus), static_cast<short>(events), DeadlineLeftMs()) == 0) {
+        auto left = static_cast<int32_t>(std::max<int64_t>(end - DeadlineNowMs(), 0));
+        if (events < 0 || DeadlinePoll(sd_bus_get_fd(bus), static_cast<short>(events), left) == 0) {
             break;
         }
     }

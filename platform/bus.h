@@ -10,8 +10,9 @@
 extern "C" {
 #endif
 
-/* Connects to the session bus and waits, within the deadline, until the bus
- * has taken the connection; null when there is no bus or it does not. */
+/* Connects to the session bus and waits, within half a second and the
+ * deadline, until the bus has taken the connection; null when there is no
+ * bus or it does not. */
 sd_bus* BusOpenSession(void);
 
 /* 1 when the well-known name has an owner on the bus, else 0. */

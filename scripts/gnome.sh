@@ -68,13 +68,13 @@ gnome_start() {
     gnome-shell --headless --wayland --virtual-monitor 1920x1080 >"$GNOME_LOG" 2>&1 &
     GNOME_SHELL_PID=$!
     GNOME_PIDS+=($!)
-    local i
-    for i in $(seq 300); do
-        [ "$(gnome_eval 'Main.layoutManager._startingUp')" = false ] && break
-        kill -0 "$GNOME_SHELL_PID" 2>/dev/null || break
+    local end=$((SECONDS + 30)) started=
+    while [ "$SECONDS" -lt "$end" ] && kill -0 "$GNOME_SHELL_PID" 2>/dev/null; do
+        started=$(gnome_eval 'Main.layoutManager._startingUp')
+        [ "$started" = false ] && break
         sleep 0.05
     done
-    if [ "$(gnome_eval 'Main.layoutManager._startingUp')" != false ]; then
+    if [ "$started" != false ]; then
         echo "gnome-shell did not start; its log:" >&2
         tail -n 20 "$GNOME_LOG" >&2
         return 1
@@ -88,8 +88,8 @@ gnome_start() {
 # empty when the shell does not answer or the expression fails.
 gnome_eval() {
     local reply
-    reply=$(timeout 5 gdbus call --session --dest org.gnome.Shell --object-path /org/gnome/Shell \
-        --method org.gnome.Shell.Eval "$1" 2>/dev/null) || return 1
+    reply=$(timeout 3 gdbus call --session --timeout 2 --dest org.gnome.Shell \
+        --object-path /org/gnome/Shell --method org.gnome.Shell.Eval "$1" 2>/dev/null) || return 1
     # (true, 'VALUE')
     case $reply in
     "(true, '"*"')") reply=${reply#"(true, '"} && echo "${reply%"')"}" ;;
@@ -99,8 +99,8 @@ gnome_eval() {
 
 # gnome_wait_for JS VALUE: waits (at most 5 s) until the expression gives VALUE.
 gnome_wait_for() {
-    local i
-    for i in $(seq 250); do
+    local end=$((SECONDS + 5))
+    while [ "$SECONDS" -lt "$end" ]; do
         [ "$(gnome_eval "$1")" = "$2" ] && return 0
         sleep 0.02
     done

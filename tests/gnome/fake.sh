@@ -64,9 +64,11 @@ test_extension_silent() {
     LIMIT_MS=2300 run_deskslim && LIMIT_MS=2300 DESKSLIM_DESKTOP=gnome run_deskslim /RESTORE
 }
 
+# The bus is given half a second, so that X11 is still tried in time.
 test_bus_never_greets() {
     start_fake mute-bus "$GNOME_ROOT/mute" || return 1
-    DBUS_SESSION_BUS_ADDRESS=unix:path=$GNOME_ROOT/mute LIMIT_MS=2300 run_deskslim
+    DBUS_SESSION_BUS_ADDRESS=unix:path=$GNOME_ROOT/mute run_deskslim &&
+        DBUS_SESSION_BUS_ADDRESS=unix:path=$GNOME_ROOT/mute DESKSLIM_DESKTOP=gnome run_deskslim
 }
 
 test_wrong_types_are_not_read() {
