@@ -1,5 +1,6 @@
 #include "platform/bus.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdarg>
 #include <cstring>
@@ -7,6 +8,11 @@
 #include "platform/deadline.h"
 
 namespace {
+
+constexpr int32_t kNameQueryMs = 200; // longest wait for the bus's answer
+// Longest wait for the bus to take a connection: a bus that hangs must
+// leave the rest of the run to the desktops after it.
+constexpr int32_t kGreetingMs = 500;
 
 // Runs what sd-bus has queued: -1 once the connection is broken, else
 // whether anything was done.
@@ -24,55 +30,75 @@ int ProcessAll(sd_bus* bus) {
     }
 }
 
-bool WaitReady(sd_bus* bus, int32_t boundMs) {
-    int64_t end = DeadlineNowMs() + DeadlineBoundMs(boundMs);
-    while (sd_bus_is_ready(bus) <= 0) {
-        int32_t left = static_cast<int32_t>(end - DeadlineNowMs());
-        if (ProcessAll(bus) < 0 || left <= 0) {
-            return false;
-        }
-        if (sd_bus_is_ready(bus) > 0) {
-            break;
-        }
-        int events = sd_bus_get_events(bus);
-        int fd = sd_bus_get_fd(bus);
-        if (events < 0 || fd < 0 || DeadlinePoll(fd, static_cast<short>(events), left) == 0) {
-            return false;
-        }
-    }
-    return true;
-}
-
 } // namespace
 
 extern "C" {
 
-sd_bus* BusOpenSession(void) {
+sd_bus* BusOpenSession() {
     sd_bus* bus = nullptr;
-    // Connecting does not wait; the greeting is awaited below, bounded.
     if (sd_bus_open_user(&bus) < 0) {
         return nullptr;
     }
-    if (!WaitReady(bus, BUS_OPEN_MS)) {
+    // sd-bus would wait for the bus's greeting without a bound of ours.
+    int64_t end = DeadlineNowMs() + DeadlineBoundMs(kGreetingMs);
+    while (sd_bus_is_ready(bus) <= 0) {
+        int processed = sd_bus_process(bus, nullptr);
+        if (processed < 0) {
+            break;
+        }
+        if (processed > 0) {
+            continue;
+        }
+        int events = sd_bus_get_events(bus);
+        auto left = static_cast<int32_t>(std::max<int64_t>(end - DeadlineNowMs(), 0));
+        if (events < 0 || DeadlinePoll(sd_bus_get_fd(bus), static_cast<short>(events), left) == 0) {
+            break;
+        }
+    }
+    if (sd_bus_is_ready(bus) <= 0) {
         sd_bus_close_unref(bus);
         return nullptr;
     }
     return bus;
 }
 
-void BusClose(sd_bus* bus) {
-    if (bus != nullptr) {
-        sd_bus_close_unref(bus);
+int BusNameHasOwner(sd_bus* bus, const char* name) {
+    sd_bus_message* call = nullptr;
+    sd_bus_message* reply = nullptr;
+    int owned = 0;
+    if (sd_bus_message_new_method_call(bus, &call, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                       "org.freedesktop.DBus", "NameHasOwner") >= 0 &&
+        sd_bus_message_append(call, "s", name) >= 0 &&
+        sd_bus_call(bus, call, BusTimeoutUsec(kNameQueryMs), nullptr, &reply) >= 0 &&
+        sd_bus_message_read(reply, "b", &owned) < 0) {
+        owned = 0;
     }
+    sd_bus_message_unref(reply);
+    sd_bus_message_unref(call);
+    return owned != 0 ? 1 : 0;
+}
+
+int BusNameOwner(sd_bus* bus, const char* name, char* owner, size_t size) {
+    sd_bus_message* reply = nullptr;
+    const char* unique = nullptr;
+    int found = 0;
+    if (BusCall(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                "GetNameOwner", kNameQueryMs, nullptr, &reply, "s", name) >= 0 &&
+        sd_bus_message_read(reply, "s", &unique) >= 0 && strlen(unique) < size) {
+        memcpy(owner, unique, strlen(unique) + 1);
+        found = 1;
+    }
+    sd_bus_message_unref(reply);
+    return found;
+}
+
+uint64_t BusTimeoutUsec(int32_t boundMs) {
+    return static_cast<uint64_t>(std::max(DeadlineBoundMs(boundMs), 1)) * 1000;
 }
 
 int BusCall(sd_bus* bus, const char* destination, const char* path, const char* interface,
             const char* member, int32_t boundMs, sd_bus_error* error, sd_bus_message** reply,
             const char* types, ...) {
-    int32_t bound = DeadlineBoundMs(boundMs);
-    if (bound <= 0) {
-        return -ETIMEDOUT; // sd-bus reads a time-out of 0 as its own default
-    }
     sd_bus_message* call = nullptr;
     int r = sd_bus_message_new_method_call(bus, &call, destination, path, interface, member);
     if (r >= 0 && types != nullptr) {
@@ -82,36 +108,10 @@ int BusCall(sd_bus* bus, const char* destination, const char* path, const char* 
         va_end(args);
     }
     if (r >= 0) {
-        r = sd_bus_call(bus, call, static_cast<uint64_t>(bound) * 1000, error, reply);
+        r = sd_bus_call(bus, call, BusTimeoutUsec(boundMs), error, reply);
     }
     sd_bus_message_unref(call);
     return r;
-}
-
-int BusNameHasOwner(sd_bus* bus, const char* name) {
-    sd_bus_message* reply = nullptr;
-    int has = 0;
-    if (BusCall(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-                "NameHasOwner", BUS_CALL_MS, nullptr, &reply, "s", name) >= 0 &&
-        sd_bus_message_read(reply, "b", &has) < 0) {
-        has = 0;
-    }
-    sd_bus_message_unref(reply);
-    return has != 0 ? 1 : 0;
-}
-
-int BusNameOwner(sd_bus* bus, const char* name, char* owner, size_t size) {
-    sd_bus_message* reply = nullptr;
-    const char* unique = nullptr;
-    int found = 0;
-    if (BusCall(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-                "GetNameOwner", BUS_CALL_MS, nullptr, &reply, "s", name) >= 0 &&
-        sd_bus_message_read(reply, "s", &unique) >= 0 && strlen(unique) < size) {
-        memcpy(owner, unique, strlen(unique) + 1);
-        found = 1;
-    }
-    sd_bus_message_unref(reply);
-    return found;
 }
 
 int BusWait(sd_bus* bus, int32_t boundMs) {

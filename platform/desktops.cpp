@@ -3,6 +3,9 @@
 // of most Wayland desktops.
 #include "platform/desktop.h"
 
+#ifdef DESKSLIM_HAVE_GNOME
+extern const Desktop gnomeDesktop;
+#endif
 #ifdef DESKSLIM_HAVE_KWIN
 extern const Desktop kwinDesktop;
 #endif
@@ -11,6 +14,9 @@ extern const Desktop x11Desktop;
 #endif
 
 extern const Desktop* const desktops[] = {
+#ifdef DESKSLIM_HAVE_GNOME
+    &gnomeDesktop,
+#endif
 #ifdef DESKSLIM_HAVE_KWIN
     &kwinDesktop,
 #endif

@@ -13,7 +13,7 @@ struct BusTest : testing::Test {
         bus = BusOpenSession();
         ASSERT_NE(bus, nullptr);
     }
-    void TearDown() override { BusClose(bus); }
+    void TearDown() override { sd_bus_close_unref(bus); }
 };
 
 TEST_F(BusTest, TellsNamesWithAndWithoutOwner) {
@@ -43,7 +43,7 @@ TEST_F(BusTest, CallsEndAtTheirBoundAndAtTheDeadline) {
     EXPECT_LT(took, 1000);
     r = BusCall(bus, name, "/", "org.example.Silent", "Wait", 0, nullptr, nullptr, nullptr);
     EXPECT_EQ(r, -ETIMEDOUT);
-    BusClose(silent);
+    sd_bus_close_unref(silent);
 }
 
 } // namespace

@@ -381,7 +381,7 @@ bool ReadSelfName() {
 
 void KwinClose() {
     sd_bus_slot_unref(kwin.slot);
-    BusClose(kwin.bus);
+    sd_bus_close_unref(kwin.bus);
     kwin = Kwin{};
 }
 
