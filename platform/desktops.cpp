@@ -3,11 +3,17 @@
 // of most Wayland desktops.
 #include "platform/desktop.h"
 
+#ifdef DESKSLIM_HAVE_GNOME
+extern const Desktop gnomeDesktop;
+#endif
 #ifdef DESKSLIM_HAVE_X11
 extern const Desktop x11Desktop;
 #endif
 
 extern const Desktop* const desktops[] = {
+#ifdef DESKSLIM_HAVE_GNOME
+    &gnomeDesktop,
+#endif
 #ifdef DESKSLIM_HAVE_X11
     &x11Desktop,
 #endif

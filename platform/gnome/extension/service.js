@@ -1,0 +1,194 @@
+// deskslim's way into the shell: the focused window on the session bus.
+//
+// It offers the focused window's frame and its monitor's work area, a new
+// frame for that window, and its activation; nothing else. A caller names
+// the window by the id it was given, and a call acts on that window only
+// while it has the focus. Every argument is a number of a fixed D-Bus type
+// (the bus checks the types against the interface below), checked here for
+// its range; no text is taken, and nothing is evaluated.
+//
+// This file is loaded by both entry points: as it is by the legacy
+// extension.js of GNOME 43 and 44, and with an export line added by the
+// build as an ES module for GNOME 45 and later.
+
+const DESKSLIM_BUS_NAME = 'invalid.deskslim.Shell';
+const DESKSLIM_OBJECT_PATH = '/invalid/deskslim/Shell';
+const DESKSLIM_INTERFACE = `
+<node>
+  <interface name="invalid.deskslim.Shell">
+    <method name="GetFocused">
+      <arg direction="out" type="t" name="id"/>
+      <arg direction="out" type="(iiii)" name="frame"/>
+      <arg direction="out" type="(iiii)" name="client"/>
+      <arg direction="out" type="(iiii)" name="workArea"/>
+    </method>
+    <method name="Place">
+      <arg direction="in" type="t" name="id"/>
+      <arg direction="in" type="i" name="x"/>
+      <arg direction="in" type="i" name="y"/>
+      <arg direction="in" type="i" name="width"/>
+      <arg direction="in" type="i" name="height"/>
+      <arg direction="in" type="u" name="boundMs"/>
+      <arg direction="out" type="b" name="placed"/>
+      <arg direction="out" type="(iiii)" name="frame"/>
+    </method>
+    <method name="Activate">
+      <arg direction="in" type="t" name="id"/>
+      <arg direction="out" type="b" name="activated"/>
+    </method>
+  </interface>
+</node>`;
+
+const DESKSLIM_MAX_EXTENT = 32767; // what deskslim's rectangles can hold
+const DESKSLIM_MAX_BOUND_MS = 2000; // a caller's whole run
+
+// startService(gi): exports the interface and owns the bus name; returns
+// the service, whose stop() undoes both. gi holds the Gio, GLib and Meta
+// modules, which each entry point imports in its own way.
+function startService(gi) {
+    const {Gio, GLib, Meta} = gi;
+    const pending = new Set(); // Place calls waiting for their window
+
+    const rectOf = r => [r.x, r.y, r.width, r.height];
+    const noRect = [0, 0, 0, 0];
+
+    const invalidArgs = message =>
+        new GLib.Error(Gio.DBusError, Gio.DBusError.INVALID_ARGS, message);
+
+    // The window that has the focus, if it is one deskslim may act on.
+    function focusedWindow() {
+        const window = global.display.get_focus_window();
+        if (!window || window.is_override_redirect())
+            return null;
+        const type = window.get_window_type();
+        if (type === Meta.WindowType.DESKTOP || type === Meta.WindowType.DOCK)
+            return null;
+        return window;
+    }
+
+    // The focused window, if it is the one the caller names.
+    function namedWindow(id) {
+        const window = focusedWindow();
+        return window && window.get_id() === id ? window : null;
+    }
+
+    function primaryWorkArea() {
+        const monitor = global.display.get_primary_monitor();
+        if (monitor < 0)
+            return noRect;
+        const workspace = global.workspace_manager.get_active_workspace();
+        return rectOf(workspace.get_work_area_for_monitor(monitor));
+    }
+
+    // Mutter 49 asks whether a window is maximized, and unmaximizes it,
+    // without the horizontal and vertical flags of earlier versions.
+    function unmaximize(window) {
+        if (typeof window.is_maximized === 'function') {
+            if (window.is_maximized())
+                window.unmaximize();
+        } else if (window.get_maximized()) {
+            window.unmaximize(Meta.MaximizeFlags.BOTH);
+        }
+    }
+
+    function checkRange(name, value, low, high) {
+        if (!Number.isInteger(value) || value < low || value > high)
+            throw invalidArgs(`${name} must lie in ${low}..${high}`);
+    }
+
+    // Answers a Place call once the window shows the asked frame, or has
+    // gone, or the caller's bound has passed.
+    function awaitFrame(window, wanted, boundMs, invocation) {
+        const wait = {window, signals: [], timeout: 0, finish: null};
+        // The size is what was asked for; where the window ends up is
+        // the shell's to choose (it keeps windows below the top bar).
+        const shows = () => {
+            const r = window.get_frame_rect();
+            return r.width === wanted[2] && r.height === wanted[3];
+        };
+        wait.finish = gone => {
+            for (const id of wait.signals)
+                window.disconnect(id);
+            if (wait.timeout)
+                GLib.source_remove(wait.timeout);
+            pending.delete(wait);
+            const frame = gone ? noRect : rectOf(window.get_frame_rect());
+            invocation.return_value(new GLib.Variant('(b(iiii))', [!gone && shows(), frame]));
+        };
+        const check = () => {
+            if (shows())
+                wait.finish(false);
+        };
+        wait.signals.push(window.connect('size-changed', check));
+        wait.signals.push(window.connect('position-changed', check));
+        wait.signals.push(window.connect('unmanaged', () => wait.finish(true)));
+        wait.timeout = GLib.timeout_add(GLib.PRIORITY_DEFAULT, boundMs, () => {
+            wait.timeout = 0;
+            wait.finish(false);
+            return GLib.SOURCE_REMOVE;
+        });
+        pending.add(wait);
+        check();
+    }
+
+    const methods = {
+        GetFocused() {
+            const window = focusedWindow();
+            if (!window)
+                return [0, noRect, noRect, primaryWorkArea()];
+            const frame = window.get_frame_rect();
+            return [
+                window.get_id(),
+                rectOf(frame),
+                rectOf(window.frame_rect_to_client_rect(frame)),
+                rectOf(window.get_work_area_current_monitor()),
+            ];
+        },
+
+        PlaceAsync([id, x, y, width, height, boundMs], invocation) {
+            try {
+                checkRange('x', x, -DESKSLIM_MAX_EXTENT, DESKSLIM_MAX_EXTENT);
+                checkRange('y', y, -DESKSLIM_MAX_EXTENT, DESKSLIM_MAX_EXTENT);
+                checkRange('width', width, 1, DESKSLIM_MAX_EXTENT);
+                checkRange('height', height, 1, DESKSLIM_MAX_EXTENT);
+                checkRange('boundMs', boundMs, 0, DESKSLIM_MAX_BOUND_MS);
+            } catch (e) {
+                invocation.return_gerror(e);
+                return;
+            }
+            const window = namedWindow(id);
+            if (!window) {
+                invocation.return_value(new GLib.Variant('(b(iiii))', [false, noRect]));
+                return;
+            }
+            // The shell keeps a maximized or fullscreen window's size.
+            if (window.is_fullscreen())
+                window.unmake_fullscreen();
+            unmaximize(window);
+            window.move_resize_frame(true, x, y, width, height);
+            awaitFrame(window, [x, y, width, height], boundMs, invocation);
+        },
+
+        Activate(id) {
+            const window = namedWindow(id);
+            if (!window)
+                return [false];
+            window.activate(global.get_current_time());
+            return [true];
+        },
+    };
+
+    const exported = Gio.DBusExportedObject.wrapJSObject(DESKSLIM_INTERFACE, methods);
+    exported.export(Gio.DBus.session, DESKSLIM_OBJECT_PATH);
+    const owner = Gio.bus_own_name_on_connection(Gio.DBus.session, DESKSLIM_BUS_NAME,
+        Gio.BusNameOwnerFlags.NONE, null, null);
+
+    return {
+        stop() {
+            Gio.bus_unown_name(owner);
+            for (const wait of [...pending])
+                wait.finish(false);
+            exported.unexport();
+        },
+    };
+}

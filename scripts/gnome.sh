@@ -1,0 +1,125 @@
+# Shared by the tests that need a private GNOME Shell: a headless Wayland
+# session on its own session bus, in a fresh home and runtime folder, and a
+# clean-up that stops by pid everything started here.
+
+# gnome-shell-extension-prefs stays out: with it the shell checks for
+# extension updates over the network.
+# gjs loads the extension's two forms outside a shell.
+GNOME_PACKAGES=(gnome-shell dbus-daemon libglib2.0-bin foot xwayland xterm x11-utils gjs)
+
+GNOME_PIDS=()
+GNOME_ROOT=
+
+# gnome_bus_start: a private home and runtime folder (mode 0700), and a
+# session bus of their own, exported as DBUS_SESSION_BUS_ADDRESS. The shell
+# asks the system bus for logind and stops without one, so the system bus
+# address names the session bus too.
+gnome_bus_start() {
+    GNOME_ROOT=$(mktemp -d)
+    export HOME=$GNOME_ROOT/home
+    export XDG_RUNTIME_DIR=$GNOME_ROOT/run
+    export XDG_DATA_HOME=$HOME/.local/share
+    export XDG_CONFIG_HOME=$HOME/.config
+    export XDG_CACHE_HOME=$HOME/.cache
+    mkdir -p "$HOME" "$XDG_DATA_HOME" "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME"
+    mkdir -m 0700 "$XDG_RUNTIME_DIR"
+    unset DISPLAY WAYLAND_DISPLAY
+    local addressFile
+    addressFile=$GNOME_ROOT/bus-address
+    dbus-daemon --session --nofork --nopidfile --address="unix:path=$XDG_RUNTIME_DIR/bus" \
+        --print-address=3 3>"$addressFile" >/dev/null 2>&1 &
+    GNOME_PIDS+=($!)
+    local i address=
+    for i in $(seq 250); do
+        read -r address <"$addressFile" && break
+        kill -0 "${GNOME_PIDS[-1]}" 2>/dev/null || break
+        sleep 0.02
+    done
+    if [ -z "$address" ]; then
+        echo "dbus-daemon did not start" >&2
+        return 1
+    fi
+    export DBUS_SESSION_BUS_ADDRESS=$address
+    export DBUS_SYSTEM_BUS_ADDRESS=$address
+}
+
+# gnome_start EXTENSION_DIR...: a session bus (gnome_bus_start), then a
+# headless GNOME Shell on a 1920x1080 virtual monitor with the given
+# extensions installed and enabled. Returns once start-up is over and the
+# overview is hidden, so that a new window gets the focus. The tests' own
+# unsafe-mode extension must be among them: the waits ask the shell itself.
+gnome_start() {
+    gnome_bus_start || return 1
+    local extensions=$XDG_DATA_HOME/gnome-shell/extensions
+    local dir uuids=()
+    mkdir -p "$extensions"
+    for dir in "$@"; do
+        cp -r "$dir" "$extensions/"
+        uuids+=("'$(basename "$dir")'")
+    done
+    local list
+    list=$(
+        IFS=,
+        echo "${uuids[*]}"
+    )
+    gsettings set org.gnome.shell enabled-extensions "[$list]" || return 1
+    gsettings set org.gnome.shell disable-user-extensions false || return 1
+    GNOME_LOG=$GNOME_ROOT/shell.log
+    gnome-shell --headless --wayland --virtual-monitor 1920x1080 >"$GNOME_LOG" 2>&1 &
+    GNOME_SHELL_PID=$!
+    GNOME_PIDS+=($!)
+    local end=$((SECONDS + 30)) started=
+    while [ "$SECONDS" -lt "$end" ] && kill -0 "$GNOME_SHELL_PID" 2>/dev/null; do
+        started=$(gnome_eval 'Main.layoutManager._startingUp')
+        [ "$started" = false ] && break
+        sleep 0.05
+    done
+    if [ "$started" != false ]; then
+        echo "gnome-shell did not start; its log:" >&2
+        tail -n 20 "$GNOME_LOG" >&2
+        return 1
+    fi
+    gnome_eval 'Main.overview.hide()' >/dev/null
+    gnome_wait_for 'Main.overview.visible || Main.overview.animationInProgress' false
+    export WAYLAND_DISPLAY=wayland-0
+}
+
+# gnome_eval JS: the value of the expression in the shell, as JSON text;
+# empty when the shell does not answer or the expression fails.
+gnome_eval() {
+    local reply
+    reply=$(timeout 3 gdbus call --session --timeout 2 --dest org.gnome.Shell \
+        --object-path /org/gnome/Shell --method org.gnome.Shell.Eval "$1" 2>/dev/null) || return 1
+    # (true, 'VALUE')
+    case $reply in
+    "(true, '"*"')") reply=${reply#"(true, '"} && echo "${reply%"')"}" ;;
+    *) return 1 ;;
+    esac
+}
+
+# gnome_wait_for JS VALUE: waits (at most 5 s) until the expression gives VALUE.
+gnome_wait_for() {
+    local end=$((SECONDS + 5))
+    while [ "$SECONDS" -lt "$end" ]; do
+        [ "$(gnome_eval "$1")" = "$2" ] && return 0
+        sleep 0.02
+    done
+    return 1
+}
+
+# gnome_run COMMAND...: starts a client in the background, stopped with the rest.
+gnome_run() {
+    "$@" >/dev/null 2>&1 &
+    GNOME_PIDS+=($!)
+}
+
+gnome_stop() {
+    local i
+    for ((i = ${#GNOME_PIDS[@]} - 1; i >= 0; i--)); do
+        kill "${GNOME_PIDS[i]}" 2>/dev/null || true
+        wait "${GNOME_PIDS[i]}" 2>/dev/null || true
+    done
+    GNOME_PIDS=()
+    [ -z "$GNOME_ROOT" ] || rm -rf "$GNOME_ROOT"
+    GNOME_ROOT=
+}

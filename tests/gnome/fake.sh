@@ -1,0 +1,133 @@
+#!/usr/bin/env bash
+# deskslim's GNOME desktop against a private session bus with no shell on
+# it: the extension absent, silent, answering with the wrong types or with
+# frames out of range, a bus that never speaks, and a stand-in that logs
+# the calls of a whole run.
+#   fake.sh DESKSLIM FAKESHELL
+set -uo pipefail
+DESKSLIM=$1
+FAKESHELL=$2
+. "$(dirname "$0")/../../scripts/gnome.sh"
+
+passed=0
+failed=0
+trap gnome_stop EXIT
+
+check() { # check DESCRIPTION EXPECTED ACTUAL
+    [ "$2" = "$3" ] && return 0
+    echo "    $1: expected [$2], got [$3]"
+    return 1
+}
+
+# Runs deskslim; fails unless it ends with 1, prints nothing and ends within
+# LIMIT_MS (default 1000). Leaves the time it took in RUN_MS.
+run_deskslim() {
+    local output start rc
+    start=$(date +%s%N)
+    output=$(timeout 10 "$DESKSLIM" "$@" 2>&1)
+    rc=$?
+    RUN_MS=$((($(date +%s%N) - start) / 1000000))
+    check "exit code of deskslim $*" 1 "$rc" &&
+        check "output of deskslim $*" "" "$output" &&
+        { [ "$RUN_MS" -lt "${LIMIT_MS:-1000}" ] || check "time" "under ${LIMIT_MS:-1000} ms" "$RUN_MS ms"; }
+}
+
+# Starts the stand-in; its calls go to FAKE_LOG.
+start_fake() {
+    FAKE_LOG=$GNOME_ROOT/calls
+    "$FAKESHELL" "$@" >"$FAKE_LOG" 2>&1 &
+    GNOME_PIDS+=($!)
+    local i
+    for i in $(seq 250); do
+        grep '^ready$' "$FAKE_LOG" >/dev/null && return 0
+        sleep 0.02
+    done
+    echo "    fakeshell $* did not start"
+    return 1
+}
+
+calls() { grep -v '^ready$' "$FAKE_LOG" | grep -v '^GetFocused$' | tr '\n' ';'; }
+
+test_no_bus_ends_at_once() {
+    DBUS_SESSION_BUS_ADDRESS=unix:path=$GNOME_ROOT/none run_deskslim &&
+        DBUS_SESSION_BUS_ADDRESS=unix:path=$GNOME_ROOT/none DESKSLIM_DESKTOP=gnome run_deskslim &&
+        (unset DBUS_SESSION_BUS_ADDRESS XDG_RUNTIME_DIR && DESKSLIM_DESKTOP=gnome run_deskslim) &&
+        DBUS_SESSION_BUS_ADDRESS='no:such=address' DESKSLIM_DESKTOP=gnome run_deskslim
+}
+
+test_extension_absent() {
+    run_deskslim && DESKSLIM_DESKTOP=gnome run_deskslim && run_deskslim /RESTORE
+}
+
+test_extension_silent() {
+    start_fake silent || return 1
+    LIMIT_MS=2300 run_deskslim && LIMIT_MS=2300 DESKSLIM_DESKTOP=gnome run_deskslim /RESTORE
+}
+
+# The bus is given half a second, so that X11 is still tried in time.
+test_bus_never_greets() {
+    start_fake mute-bus "$GNOME_ROOT/mute" || return 1
+    DBUS_SESSION_BUS_ADDRESS=unix:path=$GNOME_ROOT/mute run_deskslim &&
+        DBUS_SESSION_BUS_ADDRESS=unix:path=$GNOME_ROOT/mute DESKSLIM_DESKTOP=gnome run_deskslim
+}
+
+test_wrong_types_are_not_read() {
+    start_fake wrong-types || return 1
+    run_deskslim && DESKSLIM_DESKTOP=gnome run_deskslim /SIZE:120
+}
+
+test_narrow_goes_through_10px_and_activates() {
+    start_fake window 100 200 700 500 || return 1
+    run_deskslim /SIZE:120 || return 1
+    check calls "Place 42 100 200 10 500 250;Place 42 100 200 120 500 250;Activate 42;" "$(calls)"
+}
+
+test_restore_takes_the_work_area_width() {
+    start_fake window 100 200 70 500 || return 1
+    run_deskslim /RESTORE /SIZE:90 || return 1
+    check calls "Place 42 100 200 1920 500 250;Activate 42;" "$(calls)"
+}
+
+# Frames past what any screen holds: every Place stays in the extension's
+# ranges, and the run ends at once.
+test_frames_out_of_range() {
+    local frame line
+    for frame in "-2147483648 2147483647 -5 99999" "2147483647 -2147483648 2147483647 0"; do
+        # shellcheck disable=SC2086
+        start_fake window $frame || return 1
+        run_deskslim /SIZE:4294967366 || return 1
+        while read -r line; do
+            local word id x y width height bound
+            read -r word id x y width height bound <<<"$line"
+            [ "$word" = Place ] || continue
+            if [ "$x" -lt -32767 ] || [ "$x" -gt 32767 ] || [ "$y" -lt -32767 ] ||
+                [ "$y" -gt 32767 ] || [ "$width" -lt 1 ] || [ "$width" -gt 32767 ] ||
+                [ "$height" -lt 1 ] || [ "$height" -gt 32767 ] || [ "$bound" -gt 2000 ]; then
+                check "Place for frame $frame" "in range" "$line"
+                return 1
+            fi
+        done <"$FAKE_LOG"
+        kill "${GNOME_PIDS[-1]}"
+        wait "${GNOME_PIDS[-1]}" 2>/dev/null
+        unset 'GNOME_PIDS[-1]'
+    done
+}
+
+for t in test_no_bus_ends_at_once test_extension_absent test_extension_silent \
+    test_bus_never_greets test_wrong_types_are_not_read \
+    test_narrow_goes_through_10px_and_activates test_restore_takes_the_work_area_width \
+    test_frames_out_of_range; do
+    gnome_bus_start || exit 1
+    unset DISPLAY DESKSLIM_DESKTOP
+    if "$t"; then
+        echo "ok   $t"
+        passed=$((passed + 1))
+    else
+        echo "FAIL $t"
+        failed=$((failed + 1))
+    fi
+    gnome_stop
+done
+
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ]

@@ -1,0 +1,137 @@
+// A stand-in for deskslim's GNOME Shell extension, for the tests that need
+// no real shell: it owns the extension's name on the session bus and
+// answers as told. It prints "ready" once it does.
+//   fakeshell silent             owns the name, never answers
+//   fakeshell wrong-types        answers every call with a string
+//   fakeshell window X Y W H     one focused window with that frame, which
+//                                each Place takes at once; prints each call
+//   fakeshell mute-bus PATH      listens on PATH like a bus, never speaks
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <systemd/sd-bus.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr const char* kService = "invalid.deskslim.Shell";
+constexpr const char* kPath = "/invalid/deskslim/Shell";
+constexpr const char* kInterface = "invalid.deskslim.Shell";
+constexpr uint64_t kWindowId = 42;
+
+struct Window {
+    int32_t x, y, width, height;
+};
+
+Window window;
+
+int AnswerWrongly(sd_bus_message* call, void* /*user*/, sd_bus_error* /*error*/) {
+    return sd_bus_reply_method_return(call, "s", "a string where numbers belong");
+}
+
+int AnswerAsWindow(sd_bus_message* call, void* /*user*/, sd_bus_error* /*error*/) {
+    const Window& w = window;
+    if (sd_bus_message_is_method_call(call, kInterface, "GetFocused") > 0) {
+        printf("GetFocused\n");
+        fflush(stdout);
+        return sd_bus_reply_method_return(call, "t(iiii)(iiii)(iiii)", kWindowId, w.x, w.y, w.width,
+                                          w.height, w.x, w.y + 20, w.width, w.height - 20, 0, 32,
+                                          1920, 1048);
+    }
+    if (sd_bus_message_is_method_call(call, kInterface, "Place") > 0) {
+        uint64_t id = 0;
+        Window asked = {};
+        uint32_t boundMs = 0;
+        int read = sd_bus_message_read(call, "tiiiiu", &id, &asked.x, &asked.y, &asked.width,
+                                       &asked.height, &boundMs);
+        if (read < 0) {
+            return read;
+        }
+        printf("Place %llu %d %d %d %d %u\n", static_cast<unsigned long long>(id), asked.x, asked.y,
+               asked.width, asked.height, boundMs);
+        fflush(stdout);
+        window = asked;
+        return sd_bus_reply_method_return(call, "b(iiii)", 1, asked.x, asked.y, asked.width,
+                                          asked.height);
+    }
+    if (sd_bus_message_is_method_call(call, kInterface, "Activate") > 0) {
+        uint64_t id = 0;
+        int read = sd_bus_message_read(call, "t", &id);
+        if (read < 0) {
+            return read;
+        }
+        printf("Activate %llu\n", static_cast<unsigned long long>(id));
+        fflush(stdout);
+        return sd_bus_reply_method_return(call, "b", 1);
+    }
+    return 0;
+}
+
+int MuteBus(const char* path) {
+    int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    if (listener < 0 || strlen(path) >= sizeof address.sun_path) {
+        return 1;
+    }
+    memcpy(address.sun_path, path, strlen(path) + 1);
+    if (bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) < 0 ||
+        listen(listener, 16) < 0) {
+        return 1;
+    }
+    printf("ready\n");
+    fflush(stdout);
+    for (;;) {
+        int peer = accept(listener, nullptr, nullptr);
+        (void)peer; // kept open and never answered
+        if (peer < 0) {
+            pause();
+        }
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        fprintf(stderr, "usage: fakeshell silent|wrong-types|window X Y W H|mute-bus PATH\n");
+        return 2;
+    }
+    const char* mode = argv[1];
+    if (strcmp(mode, "mute-bus") == 0) {
+        return argc == 3 ? MuteBus(argv[2]) : 2;
+    }
+    sd_bus_message_handler_t handler = nullptr;
+    if (strcmp(mode, "wrong-types") == 0) {
+        handler = AnswerWrongly;
+    } else if (strcmp(mode, "window") == 0 && argc == 6) {
+        window = {atoi(argv[2]), atoi(argv[3]), atoi(argv[4]), atoi(argv[5])};
+        handler = AnswerAsWindow;
+    } else if (strcmp(mode, "silent") != 0) {
+        return 2;
+    }
+    sd_bus* bus = nullptr;
+    if (sd_bus_open_user(&bus) < 0 ||
+        (handler != nullptr && sd_bus_add_object(bus, nullptr, kPath, handler, nullptr) < 0) ||
+        sd_bus_request_name(bus, kService, 0) < 0) {
+        fprintf(stderr, "fakeshell: cannot own %s\n", kService);
+        return 1;
+    }
+    printf("ready\n");
+    fflush(stdout);
+    if (handler == nullptr) {
+        pause(); // the calls wait unread
+        return 0;
+    }
+    for (;;) {
+        int processed = sd_bus_process(bus, nullptr);
+        if (processed < 0) {
+            return 1;
+        }
+        if (processed == 0 && sd_bus_wait(bus, UINT64_MAX) < 0) {
+            return 1;
+        }
+    }
+}

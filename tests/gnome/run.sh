@@ -1,0 +1,222 @@
+#!/usr/bin/env bash
+# End-to-end tests of deskslim on a private headless GNOME Shell, one shell
+# for each test, judged with the shell's own calls (org.gnome.Shell.Eval,
+# opened by the tests' unsafe-mode extension).
+#   run.sh DESKSLIM EXTENSION_DIR TEST...
+set -uo pipefail
+DESKSLIM=$1
+EXTENSION=$2
+shift 2
+HERE=$(dirname "$0")
+UNSAFE=$HERE/unsafe-mode@tests.deskslim.invalid
+. "$HERE/../../scripts/gnome.sh"
+
+passed=0
+failed=0
+trap gnome_stop EXIT
+
+check() { # check DESCRIPTION EXPECTED ACTUAL
+    [ "$2" = "$3" ] && return 0
+    echo "    $1: expected [$2], got [$3]"
+    return 1
+}
+
+# Runs deskslim; fails unless it ends with 1, prints nothing and ends within
+# the run's deadline (2 s). Leaves the time it took in RUN_MS.
+run_deskslim() {
+    local output start rc
+    start=$(date +%s%N)
+    output=$(timeout 10 "$DESKSLIM" "$@" 2>&1)
+    rc=$?
+    RUN_MS=$((($(date +%s%N) - start) / 1000000))
+    check "exit code of deskslim $*" 1 "$rc" &&
+        check "output of deskslim $*" "" "$output" &&
+        { [ "$RUN_MS" -lt 2200 ] || check "time of deskslim $*" "under 2200 ms" "$RUN_MS ms"; }
+}
+
+# The window of a class (a Wayland app id or an X class), in the shell.
+window_js() { echo "global.get_window_actors().map(a => a.meta_window).find(w => w.get_wm_class() === '$1')"; }
+
+# shell APPID JS: the value of JS for that window (named w), quotes removed.
+shell() {
+    local value
+    value=$(gnome_eval "(() => { const w = $(window_js "$1"); return w ? String($2) : ''; })()")
+    value=${value#\"}
+    echo "${value%\"}"
+}
+
+frame_of() { shell "$1" '[w.get_frame_rect().x, w.get_frame_rect().y, w.get_frame_rect().width, w.get_frame_rect().height].join(" ")'; }
+width_of() { frame_of "$1" | cut -d' ' -f3; }
+
+# Left edge and bottom edge, the corner deskslim keeps.
+corner_of() {
+    local x y width height
+    read -r x y width height <<<"$(frame_of "$1")"
+    echo "$x $((y + height))"
+}
+
+focused() {
+    local value
+    value=$(gnome_eval 'global.display.get_focus_window()?.get_wm_class() ?? ""')
+    value=${value#\"}
+    echo "${value%\"}"
+}
+
+# open_window CLASS COMMAND...: starts a client and waits until its window
+# has the focus and has been shown at its first size.
+open_window() {
+    local class=$1
+    shift
+    gnome_run "$@"
+    gnome_wait_for "global.display.get_focus_window()?.get_wm_class() ?? ''" "\"$class\"" ||
+        { echo "    the window $class got no focus"; return 1; }
+    wait_settled "$class"
+}
+
+foot_window() { open_window "$1" foot --app-id="$1" --window-size-pixels=700x500; }
+
+# An X program on the shell's Xwayland, whose display and credentials it
+# names in X_DISPLAY and X_AUTHORITY.
+xterm_window() {
+    X_DISPLAY=$(gnome_eval 'GLib.getenv("DISPLAY")')
+    X_AUTHORITY=$(gnome_eval 'GLib.getenv("XAUTHORITY")')
+    X_DISPLAY=${X_DISPLAY//\"/}
+    X_AUTHORITY=${X_AUTHORITY//\"/}
+    [ -n "$X_DISPLAY" ] || { echo "    the shell named no X display"; return 1; }
+    open_window deskslim.x env DISPLAY="$X_DISPLAY" XAUTHORITY="$X_AUTHORITY" \
+        xterm -class deskslim.x -title deskslim.x -geometry 80x24
+}
+
+# check_x_width WIDTH: the xterm is as wide as asked, less what its
+# character cells round off (its resize increment, WM_NORMAL_HINTS).
+check_x_width() {
+    local step width
+    step=$(DISPLAY=$X_DISPLAY XAUTHORITY=$X_AUTHORITY xprop -name deskslim.x WM_NORMAL_HINTS |
+        sed -n 's/.*resize increment: \([0-9]*\) by.*/\1/p')
+    width=$(width_of deskslim.x)
+    [ -n "$step" ] && [ "$width" -le "$1" ] && [ "$width" -gt $(($1 - step)) ] ||
+        check "width (cells of ${step:-?} px)" "$1 or up to a cell less" "$width"
+}
+
+# Waits until the window's frame has not changed for 100 ms.
+wait_settled() {
+    local i last= now
+    for i in $(seq 50); do
+        now=$(frame_of "$1")
+        [ -n "$now" ] && [ "$now" = "$last" ] && return 0
+        last=$now
+        sleep 0.1
+    done
+    return 1
+}
+
+# --- with the extension ---
+
+test_narrows_to_70_keeping_the_corner() {
+    local corner height
+    foot_window deskslim.a || return 1
+    corner=$(corner_of deskslim.a)
+    height=$(frame_of deskslim.a | cut -d' ' -f4)
+    run_deskslim || return 1
+    check width 70 "$(width_of deskslim.a)" &&
+        check "lower-left corner" "$corner" "$(corner_of deskslim.a)" &&
+        check height "$height" "$(frame_of deskslim.a | cut -d' ' -f4)" &&
+        check "focused window" deskslim.a "$(focused)"
+}
+
+test_size_option_in_its_forms() {
+    local form
+    foot_window deskslim.a || return 1
+    for form in /SIZE:120 -size:150 "/S:  300"; do
+        run_deskslim "$form" || return 1
+        check "width after $form" "${form//[^0-9]/}" "$(width_of deskslim.a)" || return 1
+    done
+}
+
+# The desktop window is the monitor's work area, below the top bar.
+test_restore_widens_to_the_work_area() {
+    local corner area
+    foot_window deskslim.a || return 1
+    run_deskslim /SIZE:200 || return 1
+    corner=$(corner_of deskslim.a)
+    area=$(shell deskslim.a 'w.get_work_area_current_monitor().width')
+    check "work area width" 1920 "$area" || return 1
+    run_deskslim /RESTORE /SIZE:90 || return 1
+    check width "$area" "$(width_of deskslim.a)" &&
+        check "lower-left corner" "$corner" "$(corner_of deskslim.a)"
+}
+
+test_maximized_window_is_narrowed() {
+    foot_window deskslim.a || return 1
+    gnome_eval "$(window_js deskslim.a).maximize(Meta.MaximizeFlags.BOTH)" >/dev/null
+    gnome_wait_for "$(window_js deskslim.a).get_frame_rect().width" 1920 || return 1
+    wait_settled deskslim.a || return 1
+    run_deskslim /SIZE:120 || return 1
+    check width 120 "$(width_of deskslim.a)" &&
+        check maximized 0 "$(shell deskslim.a 'w.get_maximized()')" &&
+        check "lower-left corner" "0 1080" "$(corner_of deskslim.a)"
+}
+
+test_fullscreen_window_is_narrowed() {
+    foot_window deskslim.a || return 1
+    gnome_eval "$(window_js deskslim.a).make_fullscreen()" >/dev/null
+    gnome_wait_for "$(window_js deskslim.a).get_frame_rect().height" 1080 || return 1
+    wait_settled deskslim.a || return 1
+    run_deskslim /SIZE:300 || return 1
+    check width 300 "$(width_of deskslim.a)" &&
+        check fullscreen false "$(shell deskslim.a 'w.is_fullscreen()')"
+}
+
+test_targets_the_focused_window() {
+    local other
+    foot_window deskslim.a || return 1
+    foot_window deskslim.b || return 1
+    other=$(width_of deskslim.b)
+    gnome_eval "$(window_js deskslim.a).activate(global.get_current_time())" >/dev/null
+    gnome_wait_for "global.display.get_focus_window()?.get_wm_class()" '"deskslim.a"' || return 1
+    run_deskslim || return 1
+    check "focused width" 70 "$(width_of deskslim.a)" &&
+        check "other width" "$other" "$(width_of deskslim.b)" &&
+        check "focused window" deskslim.a "$(focused)"
+}
+
+# An X program's window is the shell's too: reached without X.
+test_xwayland_window_through_the_extension() {
+    xterm_window || return 1
+    (unset DISPLAY XAUTHORITY && run_deskslim /SIZE:200) && check_x_width 200
+}
+
+# --- without the extension ---
+
+# A Wayland window cannot be reached: it is left as it is.
+test_without_extension_wayland_window_is_kept() {
+    local frame
+    foot_window deskslim.a || return 1
+    frame=$(frame_of deskslim.a)
+    run_deskslim && DESKSLIM_DESKTOP=gnome run_deskslim &&
+        check frame "$frame" "$(frame_of deskslim.a)"
+}
+
+# An X program's window is reached through X11, as on any X desktop.
+test_without_extension_xwayland_window_through_x11() {
+    xterm_window || return 1
+    DISPLAY=$X_DISPLAY XAUTHORITY=$X_AUTHORITY run_deskslim /SIZE:200 && check_x_width 200
+}
+
+for t in "$@"; do
+    case $t in
+    test_without_extension_*) gnome_start "$UNSAFE" || exit 1 ;;
+    *) gnome_start "$UNSAFE" "$EXTENSION" || exit 1 ;;
+    esac
+    if "$t"; then
+        echo "ok   $t"
+        passed=$((passed + 1))
+    else
+        echo "FAIL $t"
+        failed=$((failed + 1))
+    fi
+    gnome_stop
+done
+
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ]
