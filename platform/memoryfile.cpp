@@ -119,6 +119,7 @@ bool WriteMemory(int folder, const char* name, const DeskMemory* memory) {
     if (length <= 0 || named <= 0 || static_cast<size_t>(named) >= sizeof temporary) {
         return false;
     }
+    unlinkat(folder, temporary, 0); // left by an earlier process of the same number
     int file =
         openat(folder, temporary, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (file < 0) {

@@ -37,10 +37,15 @@ PACKAGE_PACKAGES=(dpkg-dev file lintian desktop-file-utils man-db groff-base)
 # that comes from a Debian package neither named nor pulled in (as a
 # dependency) by the packages given. Headers are read from the compiler's
 # dependency files, libraries from the link lines, modules from the
-# pkg_check_modules calls CMake recorded.
+# pkg_check_modules calls CMake recorded (a Makefile build, as the presets
+# make, keeps the dependency files beside the objects).
 check_packages_listed() {
     local build=$1
     shift
+    if [ -z "$(find "$build" -name '*.o.d' -print -quit)" ]; then
+        echo "no dependency files in $build: build it with the presets first" >&2
+        return 1
+    fi
     local files modules module dir
     files=$(
         find "$build" -name '*.o.d' -exec cat {} + | tr ' \\' '\n\n' | sed 's/:$//' | grep '^/'
