@@ -8,7 +8,7 @@ library=$1
 soname=$2
 shift 2
 
-declared=$(grep -hv '^typedef' "$@" |
+declared=$(grep -hvE '^(typedef|static) ' "$@" |
     sed -E -n 's/^(extern const )?[A-Za-z_][A-Za-z0-9_ ]*[ *]+([A-Za-z_][A-Za-z0-9_]*)[[(].*/\2/p' |
     sort -u)
 exported=$(nm -D --defined-only "$library" | awk '$2 != "A" { sub(/@.*/, "", $3); print $3 }' |
