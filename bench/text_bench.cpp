@@ -5,6 +5,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/cmdline.h"
@@ -105,7 +106,9 @@ int32_t Ignore(uintptr_t, int32_t, const char*, const char*) {
 void RunCommandLine(benchmark::State& state, const std::string& input) {
     std::vector<std::string> arguments = {"C:\\TOOLS\\X.EXE"};
     for (size_t at = 0; at < input.size(); at += 16) {
-        arguments.push_back("-" + input.substr(at, 15));
+        std::string argument(1, '-');
+        argument.append(input, at, 15);
+        arguments.push_back(std::move(argument));
     }
     std::vector<char*> argv;
     argv.reserve(arguments.size());
@@ -121,7 +124,8 @@ void RunCommandLine(benchmark::State& state, const std::string& input) {
 void RunQueryString(benchmark::State& state, const std::string& input) {
     std::string query;
     for (size_t at = 0; query.size() < input.size(); at++) {
-        query += "n" + std::to_string(at) + "=v%41+" + std::to_string(at * 7) + "&";
+        query.append("n").append(std::to_string(at)).append("=v%41+");
+        query.append(std::to_string(at * 7)).append("&");
     }
     query.resize(input.size());
     setenv("QUERY_STRING", query.c_str(), 1);

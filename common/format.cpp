@@ -17,8 +17,31 @@ constexpr struct {
 } kMonthNumbers[12] = {{"10", 10}, {"11", 11}, {"12", 12}, {"1", 1}, {"2", 2}, {"3", 3},
                        {"4", 4},   {"5", 5},   {"6", 6},   {"7", 7}, {"8", 8}, {"9", 9}};
 
-int Field(uint16_t word, int shift, int bits) {
-    return (word >> shift) & ((1 << bits) - 1);
+unsigned Field(uint16_t word, int shift, int bits) {
+    return (word >> shift) & ((1u << bits) - 1);
+}
+
+// Writes value as exactly digits decimal digits and returns the end; the
+// packed fields always fit, which snprintf cannot know at -O0.
+char* PutDigits(char* at, unsigned value, int digits) {
+    for (int i = digits - 1; i >= 0; i--) {
+        at[i] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    }
+    return at + digits;
+}
+
+// Three fields of two or four digits with a separator between them.
+char* PutFields(char* dest, const unsigned (&values)[3], const int (&digits)[3], char separator) {
+    char* at = dest;
+    for (int i = 0; i < 3; i++) {
+        if (i > 0) {
+            *at++ = separator;
+        }
+        at = PutDigits(at, values[i], digits[i]);
+    }
+    *at = '\0';
+    return dest;
 }
 
 } // namespace
@@ -43,15 +66,13 @@ char* FormatGroupedNumber(char* dest, int32_t value) {
 }
 
 char* FormatFileDate(char* dest, const uint16_t* date) {
-    snprintf(dest, FORMAT_DATE_SIZE, "%04d/%02d/%02d", 1980 + Field(*date, 9, 7),
-             Field(*date, 5, 4), Field(*date, 0, 5));
-    return dest;
+    return PutFields(dest, {1980 + Field(*date, 9, 7), Field(*date, 5, 4), Field(*date, 0, 5)},
+                     {4, 2, 2}, '/');
 }
 
 char* FormatFileTime(char* dest, const uint16_t* time) {
-    snprintf(dest, FORMAT_TIME_SIZE, "%02d:%02d:%02d", Field(*time, 11, 5), Field(*time, 5, 6),
-             2 * Field(*time, 0, 5));
-    return dest;
+    return PutFields(dest, {Field(*time, 11, 5), Field(*time, 5, 6), 2 * Field(*time, 0, 5)},
+                     {2, 2, 2}, ':');
 }
 
 uint8_t ParseMonth(const char* text) {

@@ -14,6 +14,7 @@
 
 #include "platform/deadline.h"
 #include "platform/desktop.h"
+#include "platform/memoryfile.h"
 #include "platform/pm.h"
 
 namespace {
@@ -145,6 +146,17 @@ bool PlaceFrame(int32_t x, int32_t y, int32_t cx, int32_t cy, uint32_t flags) {
     return session.desktop->place(&want) != 0;
 }
 
+// A toggle's note stays on the window where the desktop can keep it there,
+// else in a file of the user's runtime folder.
+bool KeepsMemoryOnWindow(const Desktop* desktop) {
+    return desktop->recall != nullptr && desktop->remember != nullptr;
+}
+
+bool ValidMemory(const DeskMemory& memory) {
+    return memory.widthBefore >= 1 && memory.widthBefore <= kMaxExtent && memory.widthAfter >= 1 &&
+           memory.widthAfter <= kMaxExtent;
+}
+
 } // namespace
 
 extern "C" {
@@ -237,6 +249,36 @@ BOOL WinSetWindowPos(HWND hwnd, HWND /*insertBehind*/, int32_t x, int32_t y, int
     if ((flags & SWP_ACTIVATE) != 0) {
         done = session.desktop->activate() != 0 && done;
     }
+    return done ? 1 : 0;
+}
+
+BOOL WinQueryFrameMemory(HWND hwnd, FRAMEMEMORY* memory) {
+    if (session.desktop == nullptr || hwnd != kFrame || memory == nullptr || !HasTarget()) {
+        return 0;
+    }
+    DeskMemory kept = {};
+    bool found = KeepsMemoryOnWindow(session.desktop)
+                     ? session.desktop->recall(&kept) != 0
+                     : MemoryFileRecall(session.desktop->name, session.targetId, &kept);
+    if (!found || !ValidMemory(kept)) {
+        return 0;
+    }
+    *memory = FRAMEMEMORY{kept.widthBefore, kept.widthAfter};
+    return 1;
+}
+
+BOOL WinSetFrameMemory(HWND hwnd, const FRAMEMEMORY* memory) {
+    if (session.desktop == nullptr || hwnd != kFrame || memory == nullptr || !HasTarget()) {
+        return 0;
+    }
+    DeskMemory kept = {memory->cxBefore, memory->cxAfter};
+    bool forget = kept.widthBefore == 0 && kept.widthAfter == 0;
+    if (!forget && !ValidMemory(kept)) {
+        return 0;
+    }
+    bool done = KeepsMemoryOnWindow(session.desktop)
+                    ? session.desktop->remember(&kept) != 0
+                    : MemoryFileRemember(session.desktop->name, session.targetId, &kept);
     return done ? 1 : 0;
 }
 

@@ -52,7 +52,8 @@ typedef struct Desktop {
     int (*place)(const DeskRect* outer);
     int (*activate)(void);
     /* Where the desktop can keep a note on the window itself; null when
-     * it cannot, and the note is kept in a file instead. */
+     * it cannot, and the note is kept in a file instead. A note of zeros
+     * is none: remember gets it to forget, recall may give it back. */
     int (*recall)(DeskMemory* memory);
     int (*remember)(const DeskMemory* memory);
 } Desktop;

@@ -60,6 +60,20 @@ BOOL WinQueryWindowPos(HWND hwnd, SWP* swp);
 BOOL WinSetWindowPos(HWND hwnd, HWND insertBehind, int32_t x, int32_t y, int32_t cx, int32_t cy,
                      uint32_t flags);
 
+/* deskslim's own calls in PM's style, not PM's: a note kept with a frame
+ * window, where "/TOGGLE" finds the width it took the frame from. The
+ * desktop keeps it on the window itself where it can, so that it goes
+ * with the window. A note of zeros means none. */
+typedef struct FRAMEMEMORY {
+    int32_t cxBefore; /* the frame's width before it was narrowed */
+    int32_t cxAfter;  /* the width the narrowing gave it */
+} FRAMEMEMORY;
+
+/* Fills memory with the frame's note; false when it has none. */
+BOOL WinQueryFrameMemory(HWND hwnd, FRAMEMEMORY* memory);
+/* Keeps memory as the frame's note; zeros forget it. */
+BOOL WinSetFrameMemory(HWND hwnd, const FRAMEMEMORY* memory);
+
 /* DosExit actions */
 #define EXIT_THREAD 0u
 #define EXIT_PROCESS 1u

@@ -28,8 +28,56 @@ BUILD_PACKAGES=(cmake make pkg-config g++ clang clang-format clang-tidy libgtest
 # The sanitizer and libFuzzer runtimes of clang.
 SANITIZER_PACKAGES=(libclang-rt-14-dev)
 
-# What packaging and its checks need.
-PACKAGE_PACKAGES=(dpkg-dev lintian desktop-file-utils man-db groff-base)
+# What packaging and its checks need (CPack asks file(1) which files are
+# programs and libraries).
+PACKAGE_PACKAGES=(dpkg-dev file lintian desktop-file-utils man-db groff-base)
+
+# check_packages_listed BUILD_DIR PACKAGE...: fails when the configured and
+# built tree in BUILD_DIR uses a header, a library or a pkg-config module
+# that comes from a Debian package neither named nor pulled in (as a
+# dependency) by the packages given. Headers are read from the compiler's
+# dependency files, libraries from the link lines, modules from the
+# pkg_check_modules calls CMake recorded (a Makefile build, as the presets
+# make, keeps the dependency files beside the objects).
+check_packages_listed() {
+    local build=$1
+    shift
+    if [ -z "$(find "$build" -name '*.o.d' -print -quit)" ]; then
+        echo "no dependency files in $build: build it with the presets first" >&2
+        return 1
+    fi
+    local files modules module dir
+    files=$(
+        find "$build" -name '*.o.d' -exec cat {} + | tr ' \\' '\n\n' | sed 's/:$//' | grep '^/'
+        find "$build" -name link.txt -exec cat {} + | tr ' ' '\n' | grep -E '^/[^ ]+\.(so|a)(\.[0-9]+)*$'
+    )
+    modules=$(sed -n 's/^__pkg_config_arguments_[^=]*=//p' "$build/CMakeCache.txt" | tr ';' '\n' |
+        grep -vxE 'REQUIRED|QUIET|IMPORTED_TARGET|GLOBAL|NO_CMAKE_PATH|NO_CMAKE_ENVIRONMENT_PATH' |
+        sed 's/[<>=].*//' | sort -u)
+    for module in $modules; do
+        dir=$(pkg-config --variable=pcfiledir "$module") || return 1
+        files+=$'\n'"$dir/$module.pc"
+    done
+    local source
+    source=$(realpath "$PWD")
+    local used
+    used=$(echo "$files" | grep -v '^$' | xargs -r realpath -e 2>/dev/null | sort -u |
+        grep -v -e "^$source/" -e "^$(realpath "$build")/" |
+        xargs -r dpkg -S 2>&1 | sed 's/: \/.*//' | tr ', ' '\n\n' | sed 's/:.*//' | grep -v '^$' |
+        sort -u) || true
+    if echo "$used" | grep '^dpkg-query' >&2; then
+        echo "files above come from no Debian package" >&2
+        return 1
+    fi
+    local allowed missing
+    allowed=$(apt-cache depends --recurse --no-recommends --no-suggests --no-conflicts --no-breaks \
+        --no-replaces --no-enhances "$@" | grep -v '^ ' | tr -d '<>' | sort -u)
+    missing=$(comm -23 <(echo "$used") <(echo "$allowed"))
+    if [ -n "$missing" ]; then
+        echo "the build in $build uses packages the scripts do not name:" $missing >&2
+        return 1
+    fi
+}
 
 # Source files that clang-format and clang-tidy keep in shape.
 source_files() {

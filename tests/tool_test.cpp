@@ -15,12 +15,14 @@ using Calls = std::vector<std::string>;
 
 struct Settings {
     int32_t language, beep, restore, noTaskList, width;
+    int32_t toggle = 0;
     bool operator==(const Settings&) const = default;
 };
 
 std::ostream& operator<<(std::ostream& out, const Settings& s) {
     return out << "{language " << s.language << ", beep " << s.beep << ", restore " << s.restore
-               << ", noTaskList " << s.noTaskList << ", width " << s.width << "}";
+               << ", noTaskList " << s.noTaskList << ", width " << s.width << ", toggle "
+               << s.toggle << "}";
 }
 
 // Scans arguments into fresh settings whose language starts as given.
@@ -32,8 +34,8 @@ Settings ParseOptions(std::vector<std::string> args, int32_t language = 0) {
         argv.push_back(arg.data());
     }
     ScanCommandLine(static_cast<int32_t>(argv.size()), argv.data(), OnToolOption, 0);
-    return {toolSettings.language, toolSettings.beep, toolSettings.restore, toolSettings.noTaskList,
-            toolSettings.width};
+    return {toolSettings.language,   toolSettings.beep,  toolSettings.restore,
+            toolSettings.noTaskList, toolSettings.width, toolSettings.toggle};
 }
 
 struct OptionCase {
@@ -104,6 +106,13 @@ TEST(ToolOptions, RecordWhatTheVocabularySays) {
         {{"/PATH:/SIZE:5"}, 0, defaults},
         {{"/B", "/B:0", "/NT:no"}, 0, {0, 1, 0, 1, 70}},
         {{"/R", "/SIZE:5", "/S:6"}, 0, {0, 0, 1, 0, 6}},
+        {{"/TOGGLE"}, 0, {0, 0, 0, 0, 70, 1}},
+        {{"/T"}, 0, {0, 0, 0, 0, 70, 1}},
+        {{"-toggle"}, 0, {0, 0, 0, 0, 70, 1}},
+        {{"/TOGGLE:NO"}, 0, {0, 0, 0, 0, 70, 1}},
+        {{"/T", "/SIZE:120"}, 0, {0, 0, 0, 0, 120, 1}},
+        {{"/TOG", "/TOGGLES", "TOGGLE"}, 0, defaults},
+        {{"--help", "--version", "-h", "/?"}, 0, defaults}, // answered before the scan
     };
     for (const OptionCase& c : cases) {
         std::string shown;
@@ -302,6 +311,154 @@ TEST(Relayout, RunsToTheEndWithoutClientOrTitleBar) {
                     {kActivate}}));
 }
 
+// The narrow-mode sequence of a toggle: the frame's note asked for after the
+// look-ups, the new one kept before the activation.
+Calls ToggleNarrowed(int32_t startCx, const std::string& noteFound, int32_t asked,
+                     int32_t askedReported, int32_t stepReported = 10) {
+    Calls calls = Narrowed(startCx, 20, stepReported, asked, askedReported);
+    calls.insert(calls.begin() + 7, "WinQueryFrameMemory(frame) = " + noteFound);
+    calls.insert(calls.end() - 1, "WinSetFrameMemory(frame, " + std::to_string(startCx) + ", " +
+                                      std::to_string(askedReported) + ")");
+    return calls;
+}
+
+// Widening back: no 10 px step, straight to the width the note keeps, which
+// is then forgotten.
+Calls ToggleWidened(int32_t startCx, int32_t before) {
+    return Join(
+        {LookUps(startCx, 300, 20),
+         {"WinQueryFrameMemory(frame) = " + std::to_string(before) + "/" + std::to_string(startCx)},
+         Resize(before, 300, before),
+         Fit(before, 300, 20),
+         {"WinSetFrameMemory(frame, 0, 0)", kActivate}});
+}
+
+SimDesktop WithNote(int32_t frameCx, int32_t before, int32_t after, int32_t frameMinCx = 0) {
+    SimDesktop desktop = Arranged(frameCx, frameMinCx, 0);
+    desktop.frameMemory = FRAMEMEMORY{before, after};
+    return desktop;
+}
+
+struct ToggleCase {
+    const char* what;
+    SimDesktop desktop;
+    std::vector<std::string> args;
+    Calls expected;
+    FRAMEMEMORY noteAfter;
+    int32_t widthAfter;
+};
+
+TEST(Relayout, ToggleNarrowsOrWidensBack) {
+    const ToggleCase cases[] = {
+        {"no note",
+         Arranged(400, 0, 0),
+         {"/TOGGLE"},
+         ToggleNarrowed(400, "none", 70, 70),
+         FRAMEMEMORY{400, 70},
+         70},
+        {"/T with /SIZE:120",
+         Arranged(400, 0, 0),
+         {"/T", "/SIZE:120"},
+         ToggleNarrowed(400, "none", 120, 120),
+         FRAMEMEMORY{400, 120},
+         120},
+        {"still narrowed",
+         WithNote(70, 400, 70),
+         {"/TOGGLE"},
+         ToggleWidened(70, 400),
+         FRAMEMEMORY{0, 0},
+         400},
+        {"still narrowed, /SIZE given",
+         WithNote(120, 400, 120),
+         {"/T", "/S:120"},
+         ToggleWidened(120, 400),
+         FRAMEMEMORY{0, 0},
+         400},
+        // Resized since: narrowed again, from the new width.
+        {"resized by the user",
+         WithNote(500, 400, 70),
+         {"/TOGGLE"},
+         ToggleNarrowed(500, "400/70", 70, 70),
+         FRAMEMEMORY{500, 70},
+         70},
+        {"resized to a strip of another width",
+         WithNote(80, 400, 70),
+         {"/TOGGLE"},
+         ToggleNarrowed(80, "400/70", 70, 70),
+         FRAMEMEMORY{80, 70},
+         70},
+        // The note keeps the width the window system gave, not the one asked.
+        {"a smallest width of 90",
+         Arranged(400, 90, 0),
+         {"/TOGGLE"},
+         ToggleNarrowed(400, "none", 70, 90, 90),
+         FRAMEMEMORY{400, 90},
+         90},
+        {"narrowed to its smallest width",
+         WithNote(90, 400, 90, 90),
+         {"/TOGGLE"},
+         ToggleWidened(90, 400),
+         FRAMEMEMORY{0, 0},
+         400},
+        {"a note of no width",
+         WithNote(70, -5, 70),
+         {"/TOGGLE"},
+         ToggleNarrowed(70, "-5/70", 70, 70),
+         FRAMEMEMORY{70, 70},
+         70},
+    };
+    for (const ToggleCase& c : cases) {
+        EXPECT_EQ(Relayout(c.desktop, c.args), c.expected) << c.what;
+        SimWindow frame = SimWindowState(kSimFrame);
+        EXPECT_EQ(frame.cx, c.widthAfter) << c.what;
+        EXPECT_EQ(frame.x, 100) << c.what; // the lower-left corner stays
+        EXPECT_EQ(frame.y, 50) << c.what;
+        EXPECT_EQ(frame.cy, 300) << c.what;
+        EXPECT_EQ(SimFrameMemory().cxBefore, c.noteAfter.cxBefore) << c.what;
+        EXPECT_EQ(SimFrameMemory().cxAfter, c.noteAfter.cxAfter) << c.what;
+        EXPECT_EQ(SimActiveWindow(), kSimFrame) << c.what;
+    }
+}
+
+TEST(Relayout, ToggleRunsAfterOneAnother) {
+    // Each run starts from what the last one left: narrowed, widened back,
+    // resized by the user, narrowed from there, widened back to that.
+    SimDesktop desktop = Arranged(400, 0, 0);
+    const int32_t userWidths[] = {0, 0, 550, 0};
+    const int32_t widths[] = {70, 400, 70, 550};
+    for (size_t run = 0; run < 4; run++) {
+        if (userWidths[run] != 0) {
+            desktop.frameCx = userWidths[run];
+        }
+        Relayout(desktop, {"/TOGGLE"});
+        EXPECT_EQ(SimWindowState(kSimFrame).cx, widths[run]) << "run " << run;
+        EXPECT_EQ(SimWindowState(kSimFrame).x, 100) << "run " << run;
+        desktop.frameCx = SimWindowState(kSimFrame).cx;
+        desktop.frameMemory = SimFrameMemory();
+    }
+}
+
+TEST(Relayout, RestoreOutranksToggleAndLeavesTheNote) {
+    SimDesktop desktop = WithNote(70, 400, 70);
+    const Calls restored = Join({LookUps(70, 300, 20),
+                                 {"WinQueryWindowPos(frame) = 70x300"},
+                                 Resize(1024, 300, 1024),
+                                 Fit(1024, 300, 20),
+                                 {kActivate}});
+    EXPECT_EQ(Relayout(desktop, {"/TOGGLE", "/RESTORE"}), restored);
+    EXPECT_EQ(SimFrameMemory().cxBefore, 400);
+}
+
+TEST(Relayout, ToggleRunsToTheEndWithoutAFrame) {
+    SimDesktop desktop;
+    desktop.hasFrame = false;
+    Calls calls = Relayout(desktop, {"/TOGGLE"});
+    ASSERT_EQ(calls.size(), 18u);
+    EXPECT_EQ(calls[7], "WinQueryFrameMemory(null) = none");
+    EXPECT_EQ(calls[16], "WinSetFrameMemory(null, 0, 0) = fail");
+    EXPECT_EQ(calls[17], "WinSetWindowPos(null, 0, 0, 0, 0, 0, 0x80) = fail");
+}
+
 struct ProcessResult {
     int exitCode;
     std::string output;
@@ -355,6 +512,48 @@ TEST(Program, EndsWithOneAndSaysNothing) {
         ProcessResult run = RunProgram(args);
         EXPECT_EQ(run.exitCode, 1) << (args.empty() ? "no arguments" : args[0]);
         EXPECT_EQ(run.output, "") << (args.empty() ? "no arguments" : args[0]);
+    }
+}
+
+TEST(Program, AnswersHelpAndVersionAndExitsWithZero) {
+    const std::string version = toolVersion;
+    EXPECT_EQ(version.rfind("deskslim ", 0), 0u);
+    EXPECT_EQ(version.back(), '\n');
+    struct Case {
+        std::vector<std::string> args;
+        int exitCode;
+        std::string output;
+    };
+    const Case cases[] = {
+        {{"--help"}, 0, toolUsage},
+        {{"-h"}, 0, toolUsage},
+        {{"/?"}, 0, toolUsage},
+        {{"--version"}, 0, version},
+        {{"/SIZE:120", "--help"}, 0, toolUsage},
+        {{"--version", "--help"}, 0, version},
+        {{"-h", "--version"}, 0, toolUsage},
+        // Anything else is an ordinary run, as before.
+        {{"--HELP"}, 1, ""},
+        {{"-H"}, 1, ""},
+        {{"/H"}, 1, ""},
+        {{"-help"}, 1, ""},
+        {{"--help=1"}, 1, ""},
+        {{"-?"}, 1, ""},
+        {{"--Version"}, 1, ""},
+        {{"/VERSION"}, 1, ""},
+    };
+    for (const Case& c : cases) {
+        ProcessResult run = RunProgram(c.args);
+        EXPECT_EQ(run.exitCode, c.exitCode) << c.args[0];
+        EXPECT_EQ(run.output, c.output) << c.args[0];
+    }
+}
+
+TEST(Program, UsageNamesEveryOptionAndTheManual) {
+    const std::string usage = toolUsage;
+    for (const char* word : {"/SIZE:n", "/RESTORE", "/TOGGLE", "/LANG", "/BEEP", "/NOTASKLIST",
+                             "--help", "-h", "/?", "--version", "man deskslim"}) {
+        EXPECT_NE(usage.find(word), std::string::npos) << word;
     }
 }
 

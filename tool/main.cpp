@@ -1,8 +1,16 @@
+#include <cstdio>
+
 #include "common/cmdline.h"
 #include "common/language.h"
 #include "tool/tool.h"
 
 int main(int argc, char** argv) {
+    // Help and the version are answered before anything touches the desktop.
+    int request = ToolRequestOf(argc, argv);
+    if (request != TOOL_RUN) {
+        fputs(request == TOOL_HELP ? toolUsage : toolVersion, stdout);
+        return fflush(stdout) == 0 && ferror(stdout) == 0 ? 0 : 1;
+    }
     HAB hab = WinInitialize(0);
     HMQ queue = WinCreateMsgQueue(hab, 0);
     toolSettings.language = IsJapaneseCodePage();

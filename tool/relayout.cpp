@@ -6,6 +6,18 @@ void SetFrameWidth(HWND frame, int32_t width, const SWP* current) {
     WinSetWindowPos(frame, HWND_BOTTOM, 0, 0, width, current->cy, SWP_SIZE);
 }
 
+// The width a toggle widens the frame back to: the one its note keeps, when
+// the frame still has the width the narrowing gave it. 0 when the toggle
+// narrows instead.
+int32_t WidthToWidenTo(HWND frame, const SWP* current) {
+    FRAMEMEMORY memory = {};
+    if (!WinQueryFrameMemory(frame, &memory) || memory.cxBefore <= 0 ||
+        memory.cxAfter != current->cx) {
+        return 0;
+    }
+    return memory.cxBefore;
+}
+
 } // namespace
 
 void FitFrameControls(HWND client, HWND titleBar, const SWP* frame, const SWP* title) {
@@ -29,9 +41,14 @@ void RelayoutDesktopFrame(HAB hab) {
     HWND titleBar = WinWindowFromID(frame, FID_TITLEBAR);
     WinQueryWindowPos(titleBar, &titlePos);
 
+    bool toggle = toolSettings.toggle != 0 && toolSettings.restore == 0;
+    int32_t widthBefore = framePos.cx;
+    int32_t widenTo = toggle ? WidthToWidenTo(frame, &framePos) : 0;
     if (toolSettings.restore) {
         WinQueryWindowPos(frame, &framePos);
         toolSettings.width = desktopPos.cx;
+    } else if (widenTo > 0) {
+        toolSettings.width = widenTo;
     } else {
         SetFrameWidth(frame, TOOL_STEP_WIDTH, &framePos);
         WinQueryWindowPos(frame, &framePos);
@@ -40,5 +57,13 @@ void RelayoutDesktopFrame(HAB hab) {
     SetFrameWidth(frame, toolSettings.width, &framePos);
     WinQueryWindowPos(frame, &framePos);
     FitFrameControls(client, titleBar, &framePos, &titlePos);
+    if (toggle) {
+        // Widened back, the frame forgets; narrowed, it keeps where it was.
+        FRAMEMEMORY memory = {0, 0};
+        if (widenTo == 0) {
+            memory = FRAMEMEMORY{widthBefore, framePos.cx};
+        }
+        WinSetFrameMemory(frame, &memory);
+    }
     WinSetWindowPos(frame, NULLHANDLE, 0, 0, 0, 0, SWP_ACTIVATE);
 }

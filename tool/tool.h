@@ -1,5 +1,5 @@
 /* deskslim: narrows the topmost frame on the desktop to a strip, or widens it
- * back to the desktop's width. */
+ * back to the desktop's width, or to the width a toggle took it from. */
 #ifndef DESKSLIM_TOOL_TOOL_H
 #define DESKSLIM_TOOL_TOOL_H
 
@@ -21,13 +21,28 @@ typedef struct ToolSettings {
     int32_t restore;    /* widen back to the desktop's width */
     int32_t noTaskList; /* set by /NT, /NOTASKLIST */
     int32_t width;      /* frame width in pixels */
+    int32_t toggle;     /* narrow, or widen back a frame a toggle narrowed */
 } ToolSettings;
 
 #define TOOL_SETTINGS_INIT                                                                         \
-    { 0, 0, 0, 0, TOOL_DEFAULT_WIDTH }
+    { 0, 0, 0, 0, TOOL_DEFAULT_WIDTH, 0 }
 
 /* The one settings record of the process. */
 extern ToolSettings toolSettings;
+
+/* What a command line asks for: a run on the desktop, or only an answer on
+ * standard output, given before anything connects to the desktop. */
+#define TOOL_RUN 0
+#define TOOL_HELP 1    /* "--help", "-h" or "/?" */
+#define TOOL_VERSION 2 /* "--version" */
+
+/* The first of those arguments decides; TOOL_RUN when there is none. */
+int ToolRequestOf(int argc, char** argv);
+
+/* The texts printed for TOOL_HELP and TOOL_VERSION, each ending in a new
+ * line. */
+extern const char toolUsage[];
+extern const char toolVersion[];
 
 /* The command-line scanner's callback: records the options it knows in
  * toolSettings and ignores everything else. Always returns 0. */

@@ -14,6 +14,7 @@ struct SimState {
     std::map<HWND, SimWindow> windows;
     std::vector<std::string> calls;
     HWND active = NULLHANDLE;
+    FRAMEMEMORY frameMemory = {};
     int sleeps = 0;
 };
 
@@ -71,6 +72,7 @@ void SimReset(const SimDesktop& desktop) {
     SimState& state = State();
     state = SimState{};
     state.arranged = desktop;
+    state.frameMemory = desktop.frameMemory;
     if (!desktop.pmAvailable) {
         return;
     }
@@ -103,6 +105,10 @@ SimWindow SimWindowState(HWND hwnd) {
 
 HWND SimActiveWindow() {
     return State().active;
+}
+
+FRAMEMEMORY SimFrameMemory() {
+    return State().frameMemory;
 }
 
 extern "C" {
@@ -191,6 +197,29 @@ BOOL WinSetWindowPos(HWND hwnd, HWND insertBehind, int32_t x, int32_t y, int32_t
         State().active = hwnd;
     }
     return 1;
+}
+
+BOOL WinQueryFrameMemory(HWND hwnd, FRAMEMEMORY* memory) {
+    const FRAMEMEMORY& kept = State().frameMemory;
+    bool has = hwnd == kSimFrame && Find(hwnd) != nullptr && memory != nullptr &&
+               (kept.cxBefore != 0 || kept.cxAfter != 0);
+    if (!has) {
+        Log("WinQueryFrameMemory(%s) = none", Name(hwnd).c_str());
+        return 0;
+    }
+    *memory = kept;
+    Log("WinQueryFrameMemory(%s) = %d/%d", Name(hwnd).c_str(), kept.cxBefore, kept.cxAfter);
+    return 1;
+}
+
+BOOL WinSetFrameMemory(HWND hwnd, const FRAMEMEMORY* memory) {
+    bool kept = hwnd == kSimFrame && Find(hwnd) != nullptr && memory != nullptr;
+    Log("WinSetFrameMemory(%s, %d, %d)%s", Name(hwnd).c_str(), memory ? memory->cxBefore : 0,
+        memory ? memory->cxAfter : 0, kept ? "" : " = fail");
+    if (kept) {
+        State().frameMemory = *memory;
+    }
+    return kept;
 }
 
 uint32_t DosQueryCp(uint32_t size, uint32_t* codePages, uint32_t* written) {

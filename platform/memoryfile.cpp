@@ -1,0 +1,170 @@
+#include "platform/memoryfile.h"
+
+#include <cerrno>
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int32_t kMaxWidth = 32767;
+constexpr char kFolder[] = "deskslim";
+
+bool ValidWidth(int32_t width) {
+    return width >= 1 && width <= kMaxWidth;
+}
+
+// The file's name within the folder: the desktop's name, which must be a
+// plain word, and the target in hexadecimal.
+bool FileName(const char* desktop, uint64_t target, char* name, size_t size) {
+    size_t length = 0;
+    for (; desktop[length] != '\0'; length++) {
+        char c = desktop[length];
+        bool plain = (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
+        if (!plain || length >= 32) {
+            return false;
+        }
+    }
+    if (length == 0) {
+        return false;
+    }
+    int written = snprintf(name, size, "%s-%016" PRIx64, desktop, target);
+    return written > 0 && static_cast<size_t>(written) < size;
+}
+
+// The folder, opened; made when it is not there. -1 when there is no
+// runtime folder, or the folder is not a directory of this user's alone.
+int OpenFolder(bool make) {
+    const char* runtime = getenv("XDG_RUNTIME_DIR");
+    if (runtime == nullptr || runtime[0] != '/') {
+        return -1;
+    }
+    int parent = open(runtime, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (parent < 0) {
+        return -1;
+    }
+    if (make && mkdirat(parent, kFolder, 0700) != 0 && errno != EEXIST) {
+        close(parent);
+        return -1;
+    }
+    int folder = openat(parent, kFolder, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    close(parent);
+    struct stat status = {};
+    if (folder < 0 || fstat(folder, &status) != 0 || !S_ISDIR(status.st_mode) ||
+        status.st_uid != geteuid()) {
+        if (folder >= 0) {
+            close(folder);
+        }
+        return -1;
+    }
+    // A umask may have taken bits away; the folder is this user's own.
+    if ((status.st_mode & 0777) != 0700 && fchmod(folder, 0700) != 0) {
+        close(folder);
+        return -1;
+    }
+    return folder;
+}
+
+// The width at text, up to the byte stop; false unless it is a plain
+// decimal number of 1 to 32767.
+bool ParseWidth(const char** text, char stop, int32_t* width) {
+    const char* at = *text;
+    int32_t value = 0;
+    for (; *at >= '0' && *at <= '9' && at - *text < 5; at++) {
+        value = value * 10 + (*at - '0');
+    }
+    if (at == *text || *at != stop || !ValidWidth(value)) {
+        return false;
+    }
+    *width = value;
+    *text = at + 1;
+    return true;
+}
+
+bool ReadMemory(int folder, const char* name, DeskMemory* memory) {
+    int file = openat(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (file < 0) {
+        return false;
+    }
+    struct stat status = {};
+    char text[32] = {};
+    ssize_t got = -1;
+    if (fstat(file, &status) == 0 && S_ISREG(status.st_mode) && status.st_uid == geteuid()) {
+        got = read(file, text, sizeof text - 1);
+    }
+    close(file);
+    if (got <= 0) {
+        return false;
+    }
+    const char* at = text;
+    DeskMemory kept = {};
+    if (!ParseWidth(&at, ' ', &kept.widthBefore) || !ParseWidth(&at, '\n', &kept.widthAfter) ||
+        at != text + got) {
+        return false;
+    }
+    *memory = kept;
+    return true;
+}
+
+// Writes the file anew under another name and renames it into place, so
+// that a reader never sees half of it.
+bool WriteMemory(int folder, const char* name, const DeskMemory* memory) {
+    char text[32];
+    int length = snprintf(text, sizeof text, "%d %d\n", memory->widthBefore, memory->widthAfter);
+    char temporary[96];
+    int named = snprintf(temporary, sizeof temporary, ".%s.%ld", name, static_cast<long>(getpid()));
+    if (length <= 0 || named <= 0 || static_cast<size_t>(named) >= sizeof temporary) {
+        return false;
+    }
+    unlinkat(folder, temporary, 0); // left by an earlier process of the same number
+    int file =
+        openat(folder, temporary, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (file < 0) {
+        return false;
+    }
+    // Whatever the umask, the file is the user's to read and write.
+    bool written =
+        fchmod(file, 0600) == 0 && write(file, text, static_cast<size_t>(length)) == length;
+    written = close(file) == 0 && written;
+    if (written && renameat(folder, temporary, folder, name) == 0) {
+        return true;
+    }
+    unlinkat(folder, temporary, 0);
+    return false;
+}
+
+} // namespace
+
+bool MemoryFileRecall(const char* desktop, uint64_t target, DeskMemory* memory) {
+    char name[64];
+    if (!FileName(desktop, target, name, sizeof name)) {
+        return false;
+    }
+    int folder = OpenFolder(false);
+    if (folder < 0) {
+        return false;
+    }
+    bool found = ReadMemory(folder, name, memory);
+    close(folder);
+    return found;
+}
+
+bool MemoryFileRemember(const char* desktop, uint64_t target, const DeskMemory* memory) {
+    char name[64];
+    bool forget = memory->widthBefore == 0 && memory->widthAfter == 0;
+    bool valid = forget || (ValidWidth(memory->widthBefore) && ValidWidth(memory->widthAfter));
+    if (!valid || !FileName(desktop, target, name, sizeof name)) {
+        return false;
+    }
+    int folder = OpenFolder(!forget);
+    if (folder < 0) {
+        return forget; // no folder: nothing to forget
+    }
+    bool done = forget ? unlinkat(folder, name, 0) == 0 || errno == ENOENT
+                       : WriteMemory(folder, name, memory);
+    close(folder);
+    return done;
+}

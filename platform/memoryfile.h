@@ -1,0 +1,21 @@
+// What a toggle keeps of a frame, kept in a file for desktops that cannot
+// keep it on the window itself: $XDG_RUNTIME_DIR/deskslim/NAME-ID, where
+// NAME is the desktop's and ID the target's. The folder is the user's
+// alone (0700) and each file too (0600); neither is followed through a
+// link, and without a runtime folder nothing is kept.
+#ifndef DESKSLIM_PLATFORM_MEMORYFILE_H
+#define DESKSLIM_PLATFORM_MEMORYFILE_H
+
+#include <stdint.h>
+
+#include "platform/desktop.h"
+
+/* Fills memory from the target's file; false when there is none or it
+ * does not hold two widths of 1 to 32767 pixels. */
+bool MemoryFileRecall(const char* desktop, uint64_t target, DeskMemory* memory);
+
+/* Keeps memory in the target's file, or removes the file when memory is
+ * all zeros; false when it could not. */
+bool MemoryFileRemember(const char* desktop, uint64_t target, const DeskMemory* memory);
+
+#endif
