@@ -138,20 +138,28 @@ test_narrow_mode_passes_through_10px() {
     check "inner widths in restore mode" "$((1024 - decoration))" "$(widths_seen "$log")"
 }
 
-test_targets_the_topmost_window_and_activates_it() {
-    local low high lowWidth
+# With a window manager the target is its active window, even when another
+# is on top; without one, the topmost window.
+test_targets_the_active_window_else_the_topmost() {
+    local low high lowWidth highWidth target other otherWidth
     open_window 300 200 50 50 || return 1
     low=$WIN
     open_window 300 200 500 300 || return 1
     high=$WIN
     lowWidth=$(width_of "$low")
+    highWidth=$(width_of "$high")
     xdotool windowfocus "$low" 2>/dev/null
     sleep 0.1
     check "active window before" "$low" "$(active_window)" || return 1
+    if [ -n "$WM" ]; then
+        target=$low other=$high otherWidth=$highWidth
+    else
+        target=$high other=$low otherWidth=$lowWidth
+    fi
     run_deskslim || return 1
-    check "topmost width" 70 "$(width_of "$high")" &&
-        check "other width" "$lowWidth" "$(width_of "$low")" &&
-        check "active window" "$high" "$(active_window)"
+    check "target width" 70 "$(width_of "$target")" &&
+        check "other width" "$otherWidth" "$(width_of "$other")" &&
+        check "active window" "$target" "$(active_window)"
 }
 
 test_size_hints_limit_the_narrowing() {
@@ -267,7 +275,7 @@ common_tests=(
     test_size_option_in_its_forms
     test_restore_widens_to_the_desktop
     test_narrow_mode_passes_through_10px
-    test_targets_the_topmost_window_and_activates_it
+    test_targets_the_active_window_else_the_topmost
     test_size_hints_limit_the_narrowing
     test_odd_widths_end_cleanly
     test_target_destroyed_while_running
