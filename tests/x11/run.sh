@@ -8,69 +8,11 @@ TESTWINDOW=$2
 shift 2
 ONLY=("$@")
 . "$(dirname "$0")/../../scripts/x11.sh"
+. "$(dirname "$0")/lib.sh"
 
 passed=0
 failed=0
 trap x11_stop EXIT
-
-check() { # check DESCRIPTION EXPECTED ACTUAL
-    if [ "$2" = "$3" ]; then
-        return 0
-    fi
-    echo "    $1: expected [$2], got [$3]"
-    return 1
-}
-
-# Opens a window of the test client; leaves its id in WIN, its pid in WIN_PID.
-open_window() { # open_window WIDTH HEIGHT X Y [options...]
-    local out
-    out=$(mktemp)
-    "$TESTWINDOW" test "$@" >"$out" 2>/dev/null &
-    WIN_PID=$!
-    X11_PIDS+=("$WIN_PID")
-    local i
-    WIN=
-    for i in $(seq 100); do
-        WIN=$(head -n1 "$out")
-        [ -n "$WIN" ] && break
-        sleep 0.02
-    done
-    rm -f "$out"
-    [ -n "$WIN" ] && x11_wait_mapped "$WIN" || { echo "    the test window [$WIN] did not map"; return 1; }
-    [ -z "$WM" ] || wait_frame "$WIN"
-}
-
-# Waits until openbox has framed the window and settled.
-wait_frame() {
-    local i
-    for i in $(seq 100); do
-        xprop -id "$1" _NET_FRAME_EXTENTS 2>/dev/null | grep '=' >/dev/null && break
-        sleep 0.02
-    done
-    sleep 0.1
-}
-
-# Runs deskslim; fails unless it ends with 1 and prints nothing. Leaves the
-# time it took, in milliseconds, in RUN_MS.
-run_deskslim() {
-    local output start rc
-    start=$(date +%s%N)
-    output=$("$DESKSLIM" "$@" 2>&1)
-    rc=$?
-    RUN_MS=$((($(date +%s%N) - start) / 1000000))
-    check "exit code of deskslim $*" 1 "$rc" || return 1
-    check "output of deskslim $*" "" "$output" || return 1
-    sleep 0.1 # let the window manager finish what was asked
-}
-
-width_of() { x11_geometry "$1" | cut -d' ' -f3; }
-
-# Left edge and bottom edge on screen, the corner deskslim keeps.
-corner_of() {
-    local left top width height
-    read -r left top width height < <(x11_geometry "$1")
-    echo "$left $((top + height))"
-}
 
 # The window manager's active window, or without one the input focus.
 active_window() {
