@@ -279,7 +279,7 @@ void Serve(int fd) {
         }
         uint16_t words = 0;
         memcpy(&words, request.data() + 2, 2);
-        request.resize(std::max<size_t>(4, words * 4u));
+        request.resize(std::max<size_t>(4, static_cast<size_t>(words) * 4));
         if (!ReadFull(fd, request.data() + 4, request.size() - 4)) {
             return;
         }

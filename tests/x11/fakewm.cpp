@@ -92,6 +92,7 @@ void PublishStacking() {
     std::vector<uint32_t> list;
     xcb_window_t* children = xcb_query_tree_children(tree);
     std::vector<xcb_get_window_attributes_cookie_t> cookies;
+    cookies.reserve(static_cast<size_t>(xcb_query_tree_children_length(tree)));
     for (int i = 0; i < xcb_query_tree_children_length(tree); i++) {
         cookies.push_back(xcb_get_window_attributes(c, children[i]));
     }
