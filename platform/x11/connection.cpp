@@ -221,6 +221,27 @@ Xauth* FindCookie(int fd, int number) {
                                 nameLengths);
 }
 
+// xcb writes the reason of a refused connection to standard error;
+// deskslim prints nothing, so it goes nowhere.
+xcb_connection_t* ConnectQuietly(int fd, xcb_auth_info_t* auth) {
+    int saved = dup(STDERR_FILENO);
+    int nowhere = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (saved >= 0 && nowhere >= 0) {
+        dup2(nowhere, STDERR_FILENO);
+    }
+    xcb_connection_t* c = xcb_connect_to_fd(fd, auth);
+    if (saved >= 0 && nowhere >= 0) {
+        dup2(saved, STDERR_FILENO);
+    }
+    if (saved >= 0) {
+        close(saved);
+    }
+    if (nowhere >= 0) {
+        close(nowhere);
+    }
+    return c;
+}
+
 xcb_connection_t* ConnectDisplay(int* screen) {
     char* host = nullptr;
     int number = 0;
@@ -242,7 +263,7 @@ xcb_connection_t* ConnectDisplay(int* screen) {
         auth = {cookie->name_length, cookie->name, cookie->data_length, cookie->data};
     }
     ArmWatchdog(fd); // the setup is read with waits of xcb's own
-    xcb_connection_t* c = xcb_connect_to_fd(fd, cookie != nullptr ? &auth : nullptr);
+    xcb_connection_t* c = ConnectQuietly(fd, cookie != nullptr ? &auth : nullptr);
     if (cookie != nullptr) {
         XauDisposeAuth(cookie);
     }

@@ -4,6 +4,7 @@
 //   fakeserver silent          accepts and never answers
 //   fakeserver stall           answers the setup, then nothing
 //   fakeserver close           answers the setup and closes the connection
+//   fakeserver refuse          refuses the connection, with a reason
 //   fakeserver lie             answers every request, with list lengths
 //                              (GetProperty value_len, QueryTree
 //                              children_len) far past what the reply holds
@@ -267,6 +268,19 @@ void Serve(int fd) {
     if (!ReadFull(fd, auth.data(), auth.size())) {
         return;
     }
+    if (mode == "refuse") {
+        const char reason[] = "refused by the test";
+        xcb_setup_failed_t failed = {};
+        failed.reason_len = sizeof reason - 1;
+        failed.protocol_major_version = 11;
+        failed.length = (sizeof reason + 3) / 4;
+        std::vector<uint8_t> answer;
+        Append(&answer, failed);
+        answer.insert(answer.end(), reason, reason + sizeof reason);
+        answer.resize(sizeof failed + failed.length * 4u);
+        WriteAll(fd, answer.data(), answer.size());
+        return;
+    }
     std::vector<uint8_t> setup = Setup();
     WriteAll(fd, setup.data(), setup.size());
     if (mode == "close") {
@@ -314,7 +328,7 @@ int Listen(int* number) {
 
 int main(int argc, char** argv) {
     if (argc != 2) {
-        fprintf(stderr, "usage: fakeserver silent|stall|close|lie|lie-setup|short-reply\n");
+        fprintf(stderr, "usage: fakeserver silent|stall|close|refuse|lie|lie-setup|short-reply\n");
         return 2;
     }
     mode = argv[1];

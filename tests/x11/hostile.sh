@@ -94,6 +94,9 @@ case_server_closes_after_setup() {
     done
 }
 
+# xcb would print the reason; deskslim prints nothing.
+case_server_refuses() { start_fakeserver refuse && ends_in_time; }
+
 case_server_lies_about_lengths() {
     start_fakeserver lie && ends_in_time && ends_in_time /RESTORE && no_foreign_windows
 }
