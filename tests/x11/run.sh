@@ -174,7 +174,9 @@ test_fullscreen_window_is_narrowed() {
     open_window 400 300 100 100 state=_NET_WM_STATE_FULLSCREEN || return 1
     w=$WIN
     run_deskslim /SIZE:300 || return 1
-    check width 300 "$(width_of "$w")" &&
+    # Measured again once the window manager has put the decoration back:
+    # the frame keeps the fullscreen window's lower-left corner and height.
+    check geometry "0 0 300 768" "$(x11_geometry "$w")" &&
         ! xprop -id "$w" _NET_WM_STATE | grep FULLSCREEN >/dev/null
 }
 
