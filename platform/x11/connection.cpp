@@ -15,6 +15,7 @@
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/time.h>
@@ -140,7 +141,12 @@ int ConnectLocal(int number) {
 
 // A host name is looked up in the background, so that a slow name server
 // costs no more than the run's time.
-int ConnectTcp(const char* host, int number) {
+int ConnectTcp(char* host, int number) {
+    size_t length = strlen(host);
+    if (length >= 2 && host[0] == '[' && host[length - 1] == ']') { // [::1]:0
+        host[length - 1] = '\0';
+        host++;
+    }
     char port[16];
     snprintf(port, sizeof port, "%d", 6000 + number);
     addrinfo hints = {};
@@ -171,6 +177,10 @@ int ConnectTcp(const char* host, int number) {
         fd = ConnectSocket(a->ai_family, a->ai_addr, a->ai_addrlen);
     }
     freeaddrinfo(lookup.ar_result);
+    int on = 1;
+    if (fd >= 0) {
+        setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on); // requests are small
+    }
     return fd;
 }
 
