@@ -156,7 +156,7 @@ test_server_killed_while_running() {
     # A loaded window manager may pass the resize on after deskslim's bound.
     local i
     for i in $(seq 100); do
-        kill -0 "$X11_SERVER_PID" 2>/dev/null || return 0
+        xdpyinfo >/dev/null 2>&1 || return 0
         sleep 0.02
     done
     check "X server after the first resize" gone running
