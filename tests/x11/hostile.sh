@@ -155,10 +155,15 @@ case_active_window() {
     wait_listed "$HIGH" && narrowed "$HIGH" "$LOW" 300
 }
 
-# Minimized, but still mapped; its state is the 33rd of its list.
+# Minimized, but still mapped; its state comes late in a long list.
 case_hidden_on_top() {
-    x11_start && start_fakewm ewmh stacking=normal &&
-        two_windows pad-states=32 state=_NET_WM_STATE_HIDDEN && narrowed "$LOW" "$HIGH" 300
+    local pad
+    for pad in 32 5000; do
+        x11_start && start_fakewm ewmh stacking=normal &&
+            two_windows "pad-states=$pad" state=_NET_WM_STATE_HIDDEN &&
+            narrowed "$LOW" "$HIGH" 300 || return 1
+        x11_stop
+    done
 }
 
 case_other_desktop_on_top() {
