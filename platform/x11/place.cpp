@@ -67,8 +67,15 @@ bool FillsScreen(const Property& states) {
            PropertyHas(states, AtomOf(NET_WM_STATE_FULLSCREEN));
 }
 
+bool IsPropertyEvent(const xcb_generic_event_t* event) {
+    return (event->response_type & 0x7F) == XCB_PROPERTY_NOTIFY &&
+           reinterpret_cast<const xcb_property_notify_event_t*>(event)->window == x11.client;
+}
+
 // Asks the window manager to leave those states and waits, within a bound,
-// until it has: the state is gone and the window has its new size.
+// until it has: the state is gone, the window has its new size, and the
+// window manager has gone quiet (its new extents and geometry can come in
+// any order, after the state or before it).
 void LeaveFillingStates(const Property& states) {
     constexpr uint32_t kRemove = 0;
     for (Atom state : {NET_WM_STATE_MAXIMIZED_HORZ, NET_WM_STATE_FULLSCREEN}) {
@@ -76,12 +83,15 @@ void LeaveFillingStates(const Property& states) {
             SendToRoot(x11.client, NET_WM_STATE, {kRemove, AtomOf(state), 0, kSourceTool, 0});
         }
     }
-    int64_t end = DeadlineNowMs() + kStateMs;
+    int64_t last = DeadlineNowMs() + kStateMs;
+    int64_t end = last;
     bool left = false;
     bool configured = false;
     while (xcb_generic_event_t* event = X11Event(static_cast<int32_t>(end - DeadlineNowMs()))) {
         bool gone = IsEventFor(event, XCB_DESTROY_NOTIFY);
-        configured = configured || IsEventFor(event, XCB_CONFIGURE_NOTIFY);
+        bool configure = IsEventFor(event, XCB_CONFIGURE_NOTIFY);
+        bool news = configure || IsPropertyEvent(event);
+        configured = configured || configure;
         if (IsEventFor(event, XCB_PROPERTY_NOTIFY)) {
             Property now = ReadProperty(x11.client, NET_WM_STATE, XCB_ATOM_ATOM);
             left = !FillsScreen(now);
@@ -91,8 +101,8 @@ void LeaveFillingStates(const Property& states) {
         if (gone) {
             return;
         }
-        if (left) { // the new size comes with the state change or soon after
-            end = std::min(end, DeadlineNowMs() + (configured ? kSettleMs : 4 * kSettleMs));
+        if (left && news) {
+            end = std::min(last, DeadlineNowMs() + (configured ? kSettleMs : 4 * kSettleMs));
         }
     }
 }
