@@ -3,11 +3,17 @@
 // of most Wayland desktops.
 #include "platform/desktop.h"
 
+#ifdef DESKSLIM_HAVE_I3
+extern const Desktop i3Desktop;
+#endif
 #ifdef DESKSLIM_HAVE_X11
 extern const Desktop x11Desktop;
 #endif
 
 extern const Desktop* const desktops[] = {
+#ifdef DESKSLIM_HAVE_I3
+    &i3Desktop,
+#endif
 #ifdef DESKSLIM_HAVE_X11
     &x11Desktop,
 #endif

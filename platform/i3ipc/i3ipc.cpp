@@ -1,0 +1,261 @@
+// The i3 (X11) and sway (Wayland) desktops, through their common IPC.
+//
+// The target is the focused window; its desktop is the output that holds
+// it. A floating window is sized and moved as on X11; a tiled window gets
+// the width of its container in its layout, within what the compositor
+// allows, and keeps its place there. Each change is confirmed by reading
+// the tree again. Commands carry nothing but numbers deskslim formats
+// itself, and the container id read from the tree.
+#include <algorithm>
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <poll.h>
+#include <unistd.h>
+#include <xcb/xcb.h>
+#include <xcb/xcbext.h>
+
+#include "platform/deadline.h"
+#include "platform/desktop.h"
+#include "platform/i3ipc/ipc.h"
+#include "platform/i3ipc/tree.h"
+
+namespace {
+
+constexpr int32_t kConnectMs = 200; // a live compositor accepts at once
+constexpr int32_t kReplyMs = 500;   // longest wait for one reply
+constexpr int32_t kXPropertyMs = 200;
+constexpr size_t kMaxPath = 108; // what a Unix socket address holds
+constexpr int32_t kMaxExtent = 32767;
+
+struct Connection {
+    int fd = -1; // -1: none
+    bool sway = false;
+    uint64_t target = 0; // 0: none
+    simdjson::padded_string reply;
+};
+
+Connection ipc;
+
+void Drop() {
+    if (ipc.fd >= 0) {
+        close(ipc.fd);
+    }
+    ipc.fd = -1;
+}
+
+// One request and its reply; a peer that fails once is not asked again.
+bool Ask(uint32_t type, const char* payload) {
+    auto length = static_cast<uint32_t>(strlen(payload));
+    if (!I3Exchange(ipc.fd, type, payload, length, kReplyMs, &ipc.reply)) {
+        Drop();
+        return false;
+    }
+    return true;
+}
+
+bool ReadWindow(uint64_t id, I3Window* window) {
+    return Ask(I3_GET_TREE, "") && I3FindWindow(ipc.reply, id, ipc.sway, window);
+}
+
+bool Run(const char* command) {
+    return Ask(I3_RUN_COMMAND, command) && I3CommandsSucceeded(ipc.reply);
+}
+
+// Waits within the bound for an X reply, without blocking.
+void* AwaitXReply(xcb_connection_t* c, unsigned sequence) {
+    int64_t endMs = DeadlineNowMs() + DeadlineBoundMs(kXPropertyMs);
+    xcb_flush(c);
+    for (;;) {
+        void* reply = nullptr;
+        xcb_generic_error_t* error = nullptr;
+        if (xcb_poll_for_reply(c, sequence, &reply, &error) != 0) {
+            free(error);
+            return reply;
+        }
+        int64_t left = endMs - DeadlineNowMs();
+        if (xcb_connection_has_error(c) != 0 || left <= 0) {
+            return nullptr;
+        }
+        DeadlinePoll(xcb_get_file_descriptor(c), POLLIN, static_cast<int32_t>(left));
+    }
+}
+
+// i3 names its socket in the root window's I3_SOCKET_PATH.
+bool SocketFromX(char* path, size_t size) {
+    const char* display = getenv("DISPLAY");
+    if (display == nullptr || display[0] == '\0') {
+        return false;
+    }
+    int screenNumber = 0;
+    xcb_connection_t* c = xcb_connect(nullptr, &screenNumber);
+    bool named = false;
+    xcb_screen_iterator_t screens = {};
+    if (xcb_connection_has_error(c) == 0) {
+        screens = xcb_setup_roots_iterator(xcb_get_setup(c));
+        for (int i = 0; i < screenNumber && screens.rem > 0; i++) {
+            xcb_screen_next(&screens);
+        }
+    }
+    if (screens.rem > 0) {
+        const char name[] = "I3_SOCKET_PATH";
+        auto* atom = static_cast<xcb_intern_atom_reply_t*>(
+            AwaitXReply(c, xcb_intern_atom(c, 1, sizeof name - 1, name).sequence));
+        if (atom != nullptr && atom->atom != XCB_ATOM_NONE) {
+            auto* property = static_cast<xcb_get_property_reply_t*>(AwaitXReply(
+                c, xcb_get_property(c, 0, screens.data->root, atom->atom, XCB_GET_PROPERTY_TYPE_ANY,
+                                    0, static_cast<uint32_t>(size / 4))
+                       .sequence));
+            if (property != nullptr && property->format == 8) {
+                auto length = static_cast<size_t>(xcb_get_property_value_length(property));
+                const char* value = static_cast<const char*>(xcb_get_property_value(property));
+                named = length > 0 && length < size && memchr(value, '\0', length) == nullptr;
+                if (named) {
+                    memcpy(path, value, length);
+                    path[length] = '\0';
+                }
+            }
+            free(property);
+        }
+        free(atom);
+    }
+    xcb_disconnect(c);
+    return named;
+}
+
+// $SWAYSOCK, else $I3SOCK, else the X root window's word.
+bool SocketPath(char* path, size_t size) {
+    for (const char* name : {"SWAYSOCK", "I3SOCK"}) {
+        const char* value = getenv(name);
+        if (value != nullptr && value[0] != '\0') {
+            if (strlen(value) >= size) {
+                return false;
+            }
+            strcpy(path, value);
+            return true;
+        }
+    }
+    return SocketFromX(path, size);
+}
+
+int Open(int /*forced*/) {
+    char path[kMaxPath];
+    Drop();
+    ipc.target = 0;
+    if (!SocketPath(path, sizeof path)) {
+        return 0;
+    }
+    ipc.fd = I3Connect(path, kConnectMs);
+    if (ipc.fd < 0 || !Ask(I3_GET_VERSION, "") || !I3ReadVersion(ipc.reply, &ipc.sway)) {
+        Drop();
+        return 0;
+    }
+    return 1;
+}
+
+void Close() {
+    Drop();
+    ipc.target = 0;
+    ipc.reply = simdjson::padded_string();
+}
+
+int FindTarget(uint64_t* id) {
+    I3Window window = {};
+    ipc.target = ReadWindow(0, &window) ? window.id : 0;
+    *id = ipc.target;
+    return ipc.target != 0 ? 1 : 0;
+}
+
+int Measure(DeskFrame* frame) {
+    I3Window window = {};
+    if (ipc.target == 0 || !ReadWindow(ipc.target, &window)) {
+        return 0;
+    }
+    *frame = window.frame;
+    return 1;
+}
+
+int DesktopArea(DeskRect* area) {
+    I3Window window = {};
+    if (ipc.target == 0 || !ReadWindow(ipc.target, &window)) {
+        return 0;
+    }
+    *area = window.output;
+    return 1;
+}
+
+// Runs an action on the target, with the criteria that pick it; a
+// fullscreen window takes no size, so it leaves that state first.
+bool RunOn(const I3Window& window, const char* action) {
+    char command[192];
+    int used = snprintf(command, sizeof command, "[con_id=%" PRIu64 "] %s%s", window.id,
+                        window.fullscreen ? "fullscreen disable, " : "", action);
+    return used > 0 && static_cast<size_t>(used) < sizeof command && Run(command);
+}
+
+// The outer size, then the lower-left corner at the outer size the
+// compositor gave.
+bool PlaceFloating(const I3Window& window, const DeskRect& outer) {
+    char action[96];
+    I3Window now = window;
+    if (now.frame.outer.width != outer.width || now.frame.outer.height != outer.height) {
+        snprintf(action, sizeof action, "resize set width %d px height %d px", outer.width,
+                 outer.height);
+        if (!RunOn(window, action) || !ReadWindow(window.id, &now)) {
+            return false;
+        }
+    }
+    int32_t top = std::clamp<int32_t>(outer.y + outer.height - now.frame.outer.height, -kMaxExtent,
+                                      kMaxExtent);
+    if (now.frame.outer.x == outer.x && now.frame.outer.y == top) {
+        return true;
+    }
+    snprintf(action, sizeof action, "move absolute position %d px %d px", outer.x, top);
+    return RunOn(now, action) && ReadWindow(window.id, &now);
+}
+
+// The width of its container in the layout, cut to what the compositor and
+// the neighbours allow; the layout decides where it lies.
+bool PlaceTiled(const I3Window& window, const DeskRect& outer) {
+    int32_t width = outer.width;
+    if (window.resizable) {
+        width = std::clamp(width, window.minWidth, std::max(window.minWidth, window.maxWidth));
+    }
+    if (width == window.frame.outer.width && !window.fullscreen) {
+        return true;
+    }
+    char action[64];
+    snprintf(action, sizeof action, "resize set width %d px", width);
+    I3Window now = {};
+    return RunOn(window, action) && ReadWindow(window.id, &now);
+}
+
+int Place(const DeskRect* outer) {
+    I3Window window = {};
+    if (ipc.target == 0 || !ReadWindow(ipc.target, &window)) {
+        return 0;
+    }
+    bool placed = window.floating ? PlaceFloating(window, *outer) : PlaceTiled(window, *outer);
+    return placed ? 1 : 0;
+}
+
+int Activate() {
+    char command[64];
+    if (ipc.target == 0) {
+        return 0;
+    }
+    snprintf(command, sizeof command, "[con_id=%" PRIu64 "] focus", ipc.target);
+    return Run(command) ? 1 : 0;
+}
+
+} // namespace
+
+extern const Desktop i3Desktop = {
+    "i3",        "i3 and sway, through their IPC socket ($SWAYSOCK, $I3SOCK or the X root's word)",
+    Open,        Close,
+    FindTarget,  Measure,
+    DesktopArea, Place,
+    Activate,    nullptr,
+    nullptr,
+};
