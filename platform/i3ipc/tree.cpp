@@ -188,8 +188,15 @@ bool Describe(Search* search) {
     return window->id != 0;
 }
 
-bool Matches(const Search& search, object node) {
+bool IsContainer(std::string_view type) {
+    return type == "con" || type == "floating_con";
+}
+
+bool Matches(const Search& search, object node, std::string_view type) {
     if (search.wanted != 0) {
+        if (!IsContainer(type)) {
+            return false;
+        }
         uint64_t id = 0;
         return node["id"].get_uint64().get(id) == SUCCESS && id == search.wanted;
     }
@@ -209,10 +216,9 @@ void Walk(Search* search, element value, array siblings, size_t index) {
     level.siblings = siblings;
     level.index = index;
     search->path[search->depth++] = level;
-    if (Matches(*search, node)) {
+    if (Matches(*search, node, level.type)) {
         search->done = true;
-        bool container = level.type == "con" || level.type == "floating_con";
-        search->found = container && search->depth >= 2 && Describe(search);
+        search->found = IsContainer(level.type) && search->depth >= 2 && Describe(search);
         return;
     }
     for (const char* key : {"nodes", "floating_nodes"}) {
