@@ -15,24 +15,30 @@ SWAY_PIDS=()
 # private session.
 sway_as_user() {
     setpriv --reuid="$SWAY_USER" --regid="$SWAY_GROUP" --clear-groups \
-        env -i PATH=/usr/bin:/bin HOME="$SWAY_RUNTIME" XDG_RUNTIME_DIR="$SWAY_RUNTIME" \
+        env -i PATH=/usr/bin:/bin LANG=C.UTF-8 HOME="$SWAY_RUNTIME" XDG_RUNTIME_DIR="$SWAY_RUNTIME" \
         WAYLAND_DISPLAY=wayland-1 WLR_BACKENDS=headless WLR_RENDERER=pixman \
         WLR_LIBINPUT_NO_DEVICES=1 "$@"
 }
 
-# sway_start: starts sway and its second output; exports SWAYSOCK.
+# sway_start [WIDTHxHEIGHT]: starts sway and its second output, or with a
+# size one output of that size alone; exports SWAYSOCK.
 sway_start() {
+    local single=${1:-}
     SWAY_RUNTIME=$(mktemp -d)
     chown "$SWAY_USER:$SWAY_GROUP" "$SWAY_RUNTIME"
     chmod 0700 "$SWAY_RUNTIME"
     local config="$SWAY_RUNTIME/config"
-    cat >"$config" <<'CONFIG'
+    if [ -n "$single" ]; then
+        printf 'output HEADLESS-1 mode %s position 0 0\n' "$single" >"$config"
+    else
+        cat >"$config" <<'CONFIG'
 output HEADLESS-1 mode 1280x1024 position 0 0
 output HEADLESS-2 mode 1920x1080 position 1280 0
 workspace 1 output HEADLESS-1
 workspace 2 output HEADLESS-2
 for_window [app_id="^float"] floating enable
 CONFIG
+    fi
     chown "$SWAY_USER:$SWAY_GROUP" "$config"
     sway_as_user sway -c "$config" >/dev/null 2>&1 &
     SWAY_PIDS+=($!)
@@ -48,6 +54,7 @@ CONFIG
         return 1
     fi
     export SWAYSOCK=$socket
+    [ -z "$single" ] || return 0
     for i in $(seq 50); do
         [ "$(swaymsg -t get_outputs | jq length)" -ge 2 ] && break
         swaymsg create_output >/dev/null
@@ -72,17 +79,21 @@ sway_focused() {
     swaymsg -t get_tree | jq -r 'first(.. | objects | select(.focused == true)) | .app_id'
 }
 
-# sway_open_window APP_ID: a foot terminal with that app id, on the focused
-# workspace; waits until sway shows it.
+# sway_open_window APP_ID [COMMAND...]: a foot terminal with that app id,
+# running the command (by default one that waits), on the focused workspace;
+# waits until sway shows it.
 sway_open_window() {
-    sway_as_user foot --app-id="$1" cat >/dev/null 2>&1 &
+    local app=$1
+    shift
+    [ $# -gt 0 ] || set -- cat
+    sway_as_user foot --app-id="$app" --title="$app" "$@" >/dev/null 2>&1 &
     SWAY_PIDS+=($!)
     local i
     for i in $(seq 200); do
-        [ -n "$(sway_outer "$1")" ] && return 0
+        [ -n "$(sway_outer "$app")" ] && return 0
         sleep 0.02
     done
-    echo "sway shows no window $1" >&2
+    echo "sway shows no window $app" >&2
     return 1
 }
 
