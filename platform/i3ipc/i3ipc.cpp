@@ -129,10 +129,11 @@ bool SocketPath(char* path, size_t size) {
     for (const char* name : {"SWAYSOCK", "I3SOCK"}) {
         const char* value = getenv(name);
         if (value != nullptr && value[0] != '\0') {
-            if (strlen(value) >= size) {
+            size_t length = strlen(value);
+            if (length >= size) {
                 return false;
             }
-            strcpy(path, value);
+            memcpy(path, value, length + 1);
             return true;
         }
     }

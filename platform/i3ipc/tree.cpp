@@ -19,7 +19,7 @@ constexpr size_t kNotTiled = static_cast<size_t>(-1);
 
 simdjson::dom::parser& Parser() {
     static simdjson::dom::parser parser(kI3MaxPayload);
-    static bool ready = parser.allocate(64 * 1024, kI3MaxDepth) == SUCCESS;
+    static bool ready = parser.allocate(size_t{64} * 1024, kI3MaxDepth) == SUCCESS;
     (void)ready; // without its buffers the parser allocates them on first use
     return parser;
 }

@@ -100,14 +100,15 @@ struct Outcome {
 
 // Serves one connection of deskslim, run with the environment given, until
 // it ends; kills it if it outlives twice its limit.
-Outcome RunAgainst(Responder respond, std::vector<std::string> environment = {}) {
+Outcome RunAgainst(Responder respond, const std::vector<std::string>& environment = {}) {
     char directory[] = "/tmp/deskslim-ipc-XXXXXX";
     EXPECT_NE(mkdtemp(directory), nullptr);
     std::string path = std::string(directory) + "/ipc.sock";
     int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_un address = {};
     address.sun_family = AF_UNIX;
-    strcpy(address.sun_path, path.c_str());
+    EXPECT_LT(path.size(), sizeof address.sun_path);
+    memcpy(address.sun_path, path.c_str(), path.size() + 1);
     EXPECT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
     EXPECT_EQ(listen(listener, 4), 0);
 
