@@ -117,8 +117,7 @@ void FindResizedContainer(const Search& search, I3Window* window) {
         if (level.index == kNotTiled || level.type == "floating_con") {
             return;
         }
-        bool horizontal = parent.layout == "splith" || parent.layout == "tabbed";
-        if (horizontal && level.siblings.size() > 1) {
+        if (parent.layout == "splith" && level.siblings.size() > 1) {
             TiledLimits(search, level, window);
             return;
         }

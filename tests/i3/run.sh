@@ -71,6 +71,23 @@ test_tiled_windows_share_the_width() {
         { [ "$width" -ge 1270 ] || check "width after /RESTORE" "1270 or more" "$width"; }
 }
 
+test_tiled_window_between_two_neighbours() {
+    workspace 1
+    open_window left || return 1
+    open_window middle || return 1
+    open_window right || return 1
+    i3-msg focus left >/dev/null
+    run_deskslim /RESTORE || return 1
+    local a b c
+    a=$(width_of left)
+    b=$(width_of middle)
+    c=$(width_of right)
+    # All neighbours of the split give the width alike, down to a pixel or so.
+    check "widths together" 1280 "$((a + b + c))" && check "focused" middle "$(i3_focused)" &&
+        { [ "$a" -ge 1 ] && [ "$c" -ge 1 ] && [ "$b" -ge 1270 ] ||
+            check "widths after /RESTORE" "1 or more, 1270 or more, 1 or more" "$a, $b, $c"; }
+}
+
 test_tiled_window_alone_keeps_its_width() {
     workspace 2
     open_window alone || return 1
@@ -92,6 +109,7 @@ test_socket_named_by_i3sock() {
 tests=(
     test_floating_window_on_each_output
     test_tiled_windows_share_the_width
+    test_tiled_window_between_two_neighbours
     test_tiled_window_alone_keeps_its_width
     test_socket_named_by_i3sock
 )

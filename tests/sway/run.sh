@@ -63,6 +63,23 @@ test_tiled_windows_share_the_width() {
         check "neighbour after /RESTORE" 100 "$(width_of left)"
 }
 
+test_tiled_window_between_two_neighbours() {
+    workspace 1
+    open_window left || return 1
+    open_window middle || return 1
+    open_window right || return 1
+    swaymsg focus left >/dev/null
+    run_deskslim /RESTORE || return 1
+    local a b c
+    a=$(width_of left)
+    b=$(width_of middle)
+    c=$(width_of right)
+    # Both neighbours give the width, down to 100 px each.
+    check "widths together" 1280 "$((a + b + c))" && check "focused" middle "$(sway_focused)" &&
+        { [ "$a" -ge 100 ] && [ "$c" -ge 100 ] && [ "$b" -ge 1078 ] ||
+            check "widths after /RESTORE" "100 or so, 1078 or more, 100 or so" "$a, $b, $c"; }
+}
+
 test_tiled_window_alone_keeps_its_width() {
     workspace 2
     open_window alone || return 1
@@ -74,6 +91,7 @@ test_tiled_window_alone_keeps_its_width() {
 tests=(
     test_floating_window_on_each_output
     test_tiled_windows_share_the_width
+    test_tiled_window_between_two_neighbours
     test_tiled_window_alone_keeps_its_width
 )
 for t in "${tests[@]}"; do
