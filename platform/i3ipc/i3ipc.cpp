@@ -196,7 +196,7 @@ bool RunOn(const I3Window& window, const char* action) {
 }
 
 // The outer size, then the lower-left corner at the outer size the
-// compositor gave.
+// compositor gave; true when the tree shows the corner where it belongs.
 bool PlaceFloating(const I3Window& window, const DeskRect& outer) {
     char action[96];
     I3Window now = window;
@@ -213,11 +213,13 @@ bool PlaceFloating(const I3Window& window, const DeskRect& outer) {
         return true;
     }
     snprintf(action, sizeof action, "move absolute position %d px %d px", outer.x, top);
-    return RunOn(now, action) && ReadWindow(window.id, &now);
+    return RunOn(now, action) && ReadWindow(window.id, &now) && now.frame.outer.x == outer.x &&
+           now.frame.outer.y == top;
 }
 
 // The width of its container in the layout, cut to what the compositor and
-// the neighbours allow; the layout decides where it lies.
+// the neighbours allow; the layout decides where it lies. True when the
+// tree shows that width.
 bool PlaceTiled(const I3Window& window, const DeskRect& outer) {
     int32_t width = outer.width;
     if (window.resizable) {
@@ -229,7 +231,7 @@ bool PlaceTiled(const I3Window& window, const DeskRect& outer) {
     char action[64];
     snprintf(action, sizeof action, "resize set width %d px", width);
     I3Window now = {};
-    return RunOn(window, action) && ReadWindow(window.id, &now);
+    return RunOn(window, action) && ReadWindow(window.id, &now) && now.frame.outer.width == width;
 }
 
 int Place(const DeskRect* outer) {
@@ -253,7 +255,7 @@ int Activate() {
 } // namespace
 
 extern const Desktop i3Desktop = {
-    "i3",        "i3 and sway, through their IPC socket ($SWAYSOCK, $I3SOCK or the X root's word)",
+    "i3",        "i3 and sway, through the IPC socket of $SWAYSOCK, $I3SOCK or the X root",
     Open,        Close,
     FindTarget,  Measure,
     DesktopArea, Place,
