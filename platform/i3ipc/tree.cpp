@@ -148,9 +148,6 @@ bool Describe(Search* search) {
     const Level& level = search->path[search->depth - 1];
     I3Window* window = search->window;
     *window = I3Window{};
-    if (!Rect(level.node, "rect", &window->frame.outer)) {
-        return false;
-    }
     bool hasOutput = false;
     for (size_t k = 0; k + 1 < search->depth; k++) {
         const Level& above = search->path[k];
