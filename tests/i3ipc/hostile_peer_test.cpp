@@ -271,6 +271,14 @@ const HostileCase kHostileCases[] = {
          }
          return Answer{Frame(type, type == kGetVersion ? kI3Version : tree)};
      }},
+    {"silent once asked to act",
+     [](uint32_t type, const std::string&) {
+         if (type == kRunCommand) {
+             return Answer{"", true};
+         }
+         return Answer{
+             Frame(type, type == kGetVersion ? kI3Version : Tree(Window("7", true, 1280, 640)))};
+     }},
     {"commands that fail",
      [](uint32_t type, const std::string&) {
          if (type == kRunCommand) {
