@@ -80,6 +80,16 @@ test_tiled_window_between_two_neighbours() {
             check "widths after /RESTORE" "100 or so, 1078 or more, 100 or so" "$a, $b, $c"; }
 }
 
+test_fullscreen_window_leaves_fullscreen() {
+    workspace 1
+    open_window left || return 1
+    open_window right || return 1
+    swaymsg fullscreen enable >/dev/null
+    run_deskslim /SIZE:300 && check "width" 300 "$(width_of right)" &&
+        check "fullscreen" 0 "$(swaymsg -t get_tree |
+            jq 'first(.. | objects | select(.app_id == "right")) | .fullscreen_mode')"
+}
+
 test_tiled_window_alone_keeps_its_width() {
     workspace 2
     open_window alone || return 1
@@ -92,6 +102,7 @@ tests=(
     test_floating_window_on_each_output
     test_tiled_windows_share_the_width
     test_tiled_window_between_two_neighbours
+    test_fullscreen_window_leaves_fullscreen
     test_tiled_window_alone_keeps_its_width
 )
 for t in "${tests[@]}"; do
