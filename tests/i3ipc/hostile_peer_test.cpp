@@ -357,4 +357,16 @@ TEST(HostilePeer, CommandsAsFormatted) {
     }
 }
 
+// Without a hint the named socket wins; DESKSLIM_DESKTOP=x11 passes it over.
+TEST(DesktopChoice, TheIpcWhenItsSocketIsNamed) {
+    served_version = kSwayVersion;
+    served = Tree(Window("7", false, 1280, 960) + "," + Window("8", true, 2240, 960));
+    commands.clear();
+    ExpectQuietEnd(RunAgainst(Serve, {"DESKSLIM_DESKTOP="}), "no hint");
+    EXPECT_EQ(commands.size(), 3u);
+    commands.clear();
+    ExpectQuietEnd(RunAgainst(Serve, {"DESKSLIM_DESKTOP=x11"}), "x11 forced");
+    EXPECT_TRUE(commands.empty());
+}
+
 } // namespace
