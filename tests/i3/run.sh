@@ -32,8 +32,8 @@ workspace() { i3-msg "workspace $1" >/dev/null; }
 rect_of() { i3_rect "$1"; }
 width_of() { i3_rect "$1" | cut -d' ' -f3; }
 corner_of() { # left and bottom edges: the corner a floating window keeps
-    local x y w h
-    read -r x y w h < <(i3_rect "$1")
+    local x y h
+    read -r x y _ h < <(i3_rect "$1")
     echo "$x $((y + h))"
 }
 

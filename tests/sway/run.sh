@@ -26,8 +26,8 @@ open_window() {
 
 width_of() { sway_outer "$1" | cut -d' ' -f3; }
 corner_of() { # left and bottom edges: the corner a floating window keeps
-    local x y w h
-    read -r x y w h < <(sway_outer "$1")
+    local x y h
+    read -r x y _ h < <(sway_outer "$1")
     echo "$x $((y + h))"
 }
 
