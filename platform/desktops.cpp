@@ -3,6 +3,9 @@
 // of most Wayland desktops.
 #include "platform/desktop.h"
 
+#ifdef DESKSLIM_HAVE_I3
+extern const Desktop i3Desktop;
+#endif
 #ifdef DESKSLIM_HAVE_GNOME
 extern const Desktop gnomeDesktop;
 #endif
@@ -14,6 +17,9 @@ extern const Desktop x11Desktop;
 #endif
 
 extern const Desktop* const desktops[] = {
+#ifdef DESKSLIM_HAVE_I3
+    &i3Desktop,
+#endif
 #ifdef DESKSLIM_HAVE_GNOME
     &gnomeDesktop,
 #endif

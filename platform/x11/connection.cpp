@@ -10,6 +10,7 @@
 #include <xcb/xcbext.h>
 
 #include "platform/deadline.h"
+#include "platform/x11/root.h"
 #include "platform/x11/x11.h"
 
 X11 x11;
@@ -257,5 +258,36 @@ bool ReadCardinal(xcb_window_t window, Atom atom, uint32_t* value) {
         *value = property.values[0];
     }
     FreeProperty(&property);
+    return found;
+}
+
+bool X11RootText(const char* name, char* text, size_t size) {
+    if (size == 0 || !X11Connect()) {
+        return false;
+    }
+    xcb_connection_t* c = x11.connection;
+    auto* atom = static_cast<xcb_intern_atom_reply_t*>(
+        X11Reply(xcb_intern_atom(c, 1, static_cast<uint16_t>(strlen(name)), name).sequence));
+    bool found = false;
+    if (atom != nullptr && atom->atom != XCB_ATOM_NONE) {
+        auto longs = static_cast<uint32_t>(std::min<size_t>((size + 3) / 4, kFirstLongs));
+        auto* reply = static_cast<xcb_get_property_reply_t*>(X11Reply(
+            xcb_get_property(c, 0, x11.root, atom->atom, XCB_GET_PROPERTY_TYPE_ANY, 0, longs)
+                .sequence));
+        if (reply != nullptr && reply->format == 8) {
+            // The value is what the reply holds, whatever value_len claims.
+            size_t length =
+                std::min<size_t>(reply->value_len, static_cast<size_t>(reply->length) * 4);
+            const auto* value = static_cast<const char*>(xcb_get_property_value(reply));
+            found = length > 0 && length < size && memchr(value, '\0', length) == nullptr;
+            if (found) {
+                memcpy(text, value, length);
+                text[length] = '\0';
+            }
+        }
+        free(reply);
+    }
+    free(atom);
+    X11Disconnect();
     return found;
 }

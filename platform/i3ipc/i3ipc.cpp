@@ -1,0 +1,200 @@
+// The i3 (X11) and sway (Wayland) desktops, through their common IPC.
+//
+// The target is the focused window; its desktop is the output that holds
+// it. A floating window is sized and moved as on X11; a tiled window gets
+// the width of its container in its layout, within what the compositor
+// allows, and keeps its place there. Each change is confirmed by reading
+// the tree again. Commands carry nothing but numbers deskslim formats
+// itself, and the container id read from the tree.
+#include <algorithm>
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <unistd.h>
+
+#include "platform/deadline.h"
+#include "platform/desktop.h"
+#include "platform/i3ipc/ipc.h"
+#include "platform/i3ipc/tree.h"
+#include "platform/x11/root.h"
+
+namespace {
+
+constexpr int32_t kConnectMs = 200; // a live compositor accepts at once
+constexpr int32_t kReplyMs = 500;   // longest wait for one reply
+constexpr size_t kMaxPath = 108;    // what a Unix socket address holds
+constexpr int32_t kMaxExtent = 32767;
+
+struct Connection {
+    int fd = -1; // -1: none
+    bool sway = false;
+    uint64_t target = 0; // 0: none
+    simdjson::padded_string reply;
+};
+
+Connection ipc;
+
+void Drop() {
+    if (ipc.fd >= 0) {
+        close(ipc.fd);
+    }
+    ipc.fd = -1;
+}
+
+// One request and its reply; a peer that fails once is not asked again.
+bool Ask(uint32_t type, const char* payload) {
+    auto length = static_cast<uint32_t>(strlen(payload));
+    if (!I3Exchange(ipc.fd, type, payload, length, kReplyMs, &ipc.reply)) {
+        Drop();
+        return false;
+    }
+    return true;
+}
+
+bool ReadWindow(uint64_t id, I3Window* window) {
+    return Ask(I3_GET_TREE, "") && I3FindWindow(ipc.reply, id, ipc.sway, window);
+}
+
+bool Run(const char* command) {
+    return Ask(I3_RUN_COMMAND, command) && I3CommandsSucceeded(ipc.reply);
+}
+
+// $SWAYSOCK, else $I3SOCK, else the X root window's word.
+bool SocketPath(char* path, size_t size) {
+    for (const char* name : {"SWAYSOCK", "I3SOCK"}) {
+        const char* value = getenv(name);
+        if (value != nullptr && value[0] != '\0') {
+            size_t length = strlen(value);
+            if (length >= size) {
+                return false;
+            }
+            memcpy(path, value, length + 1);
+            return true;
+        }
+    }
+    return X11RootText("I3_SOCKET_PATH", path, size);
+}
+
+int Open(int /*forced*/) {
+    char path[kMaxPath];
+    Drop();
+    ipc.target = 0;
+    if (!SocketPath(path, sizeof path)) {
+        return 0;
+    }
+    ipc.fd = I3Connect(path, kConnectMs);
+    if (ipc.fd < 0 || !Ask(I3_GET_VERSION, "") || !I3ReadVersion(ipc.reply, &ipc.sway)) {
+        Drop();
+        return 0;
+    }
+    return 1;
+}
+
+void Close() {
+    Drop();
+    ipc.target = 0;
+    ipc.reply = simdjson::padded_string();
+}
+
+int FindTarget(uint64_t* id) {
+    I3Window window = {};
+    ipc.target = ReadWindow(0, &window) ? window.id : 0;
+    *id = ipc.target;
+    return ipc.target != 0 ? 1 : 0;
+}
+
+int Measure(DeskFrame* frame) {
+    I3Window window = {};
+    if (ipc.target == 0 || !ReadWindow(ipc.target, &window)) {
+        return 0;
+    }
+    *frame = window.frame;
+    return 1;
+}
+
+int DesktopArea(DeskRect* area) {
+    I3Window window = {};
+    if (ipc.target == 0 || !ReadWindow(ipc.target, &window)) {
+        return 0;
+    }
+    *area = window.output;
+    return 1;
+}
+
+// Runs an action on the target, with the criteria that pick it; a
+// fullscreen window takes no size, so it leaves that state first.
+bool RunOn(const I3Window& window, const char* action) {
+    char command[192];
+    int used = snprintf(command, sizeof command, "[con_id=%" PRIu64 "] %s%s", window.id,
+                        window.fullscreen ? "fullscreen disable, " : "", action);
+    return used > 0 && static_cast<size_t>(used) < sizeof command && Run(command);
+}
+
+// The outer size, then the lower-left corner at the outer size the
+// compositor gave; true when the tree shows the corner where it belongs.
+bool PlaceFloating(const I3Window& window, const DeskRect& outer) {
+    char action[96];
+    I3Window now = window;
+    if (now.frame.outer.width != outer.width || now.frame.outer.height != outer.height) {
+        snprintf(action, sizeof action, "resize set width %d px height %d px", outer.width,
+                 outer.height);
+        if (!RunOn(window, action) || !ReadWindow(window.id, &now)) {
+            return false;
+        }
+    }
+    int32_t top = std::clamp<int32_t>(outer.y + outer.height - now.frame.outer.height, -kMaxExtent,
+                                      kMaxExtent);
+    if (now.frame.outer.x == outer.x && now.frame.outer.y == top) {
+        return true;
+    }
+    snprintf(action, sizeof action, "move absolute position %d px %d px", outer.x, top);
+    return RunOn(now, action) && ReadWindow(window.id, &now) && now.frame.outer.x == outer.x &&
+           now.frame.outer.y == top;
+}
+
+// The width of its container in the layout, cut to what the compositor and
+// the neighbours allow; the layout decides where it lies. True when the
+// tree shows that width.
+bool PlaceTiled(const I3Window& window, const DeskRect& outer) {
+    int32_t width = outer.width;
+    if (window.resizable) {
+        width = std::clamp(width, window.minWidth, std::max(window.minWidth, window.maxWidth));
+    }
+    if (width == window.frame.outer.width && !window.fullscreen) {
+        return true;
+    }
+    char action[64];
+    snprintf(action, sizeof action, "resize set width %d px", width);
+    I3Window now = {};
+    return RunOn(window, action) && ReadWindow(window.id, &now) && now.frame.outer.width == width;
+}
+
+int Place(const DeskRect* outer) {
+    I3Window window = {};
+    if (ipc.target == 0 || !ReadWindow(ipc.target, &window)) {
+        return 0;
+    }
+    bool placed = window.floating ? PlaceFloating(window, *outer) : PlaceTiled(window, *outer);
+    return placed ? 1 : 0;
+}
+
+int Activate() {
+    char command[64];
+    if (ipc.target == 0) {
+        return 0;
+    }
+    snprintf(command, sizeof command, "[con_id=%" PRIu64 "] focus", ipc.target);
+    return Run(command) ? 1 : 0;
+}
+
+} // namespace
+
+extern const Desktop i3Desktop = {
+    "i3",        "i3 and sway, through the IPC socket of $SWAYSOCK, $I3SOCK or the X root",
+    Open,        Close,
+    FindTarget,  Measure,
+    DesktopArea, Place,
+    Activate,    nullptr,
+    nullptr,
+};

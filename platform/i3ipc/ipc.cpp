@@ -1,0 +1,157 @@
+#include "platform/i3ipc/ipc.h"
+
+#include <cerrno>
+#include <cstring>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include "platform/deadline.h"
+
+namespace {
+
+constexpr char kMagic[] = {'i', '3', '-', 'i', 'p', 'c'};
+constexpr uint32_t kEventBit = 0x80000000u;
+constexpr int kMaxEventsSkipped = 64;
+constexpr uint32_t kMaxRequest = 4096; // commands deskslim sends are short
+
+int32_t LeftMs(int64_t endMs) {
+    int64_t left = endMs - DeadlineNowMs();
+    return left > 0 ? static_cast<int32_t>(left) : 0;
+}
+
+// Waits until fd is ready for events before endMs.
+bool AwaitReady(int fd, short events, int64_t endMs) {
+    int32_t left = LeftMs(endMs);
+    return left > 0 && (DeadlinePoll(fd, events, left) & (events | POLLHUP | POLLERR)) != 0;
+}
+
+bool SendAll(int fd, const char* data, size_t length, int64_t endMs) {
+    while (length > 0) {
+        ssize_t sent = send(fd, data, length, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (sent > 0) {
+            data += sent;
+            length -= static_cast<size_t>(sent);
+        } else if (sent < 0 && errno == EINTR) {
+            continue;
+        } else if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            if (!AwaitReady(fd, POLLOUT, endMs)) {
+                return false;
+            }
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool ReceiveAll(int fd, char* data, size_t length, int64_t endMs) {
+    while (length > 0) {
+        ssize_t got = recv(fd, data, length, MSG_DONTWAIT);
+        if (got > 0) {
+            data += got;
+            length -= static_cast<size_t>(got);
+        } else if (got < 0 && errno == EINTR) {
+            continue;
+        } else if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            if (!AwaitReady(fd, POLLIN, endMs)) {
+                return false;
+            }
+        } else {
+            return false; // the end of the stream, or an error
+        }
+    }
+    return true;
+}
+
+// Reads and drops a payload, a piece at a time.
+bool SkipPayload(int fd, uint32_t length, int64_t endMs) {
+    char scrap[4096];
+    while (length > 0) {
+        uint32_t piece = length < sizeof scrap ? length : static_cast<uint32_t>(sizeof scrap);
+        if (!ReceiveAll(fd, scrap, piece, endMs)) {
+            return false;
+        }
+        length -= piece;
+    }
+    return true;
+}
+
+struct Header {
+    uint32_t length;
+    uint32_t type;
+};
+
+bool ReceiveHeader(int fd, Header* header, int64_t endMs) {
+    char raw[kI3HeaderSize];
+    if (!ReceiveAll(fd, raw, sizeof raw, endMs) || memcmp(raw, kMagic, sizeof kMagic) != 0) {
+        return false;
+    }
+    memcpy(&header->length, raw + sizeof kMagic, sizeof header->length);
+    memcpy(&header->type, raw + sizeof kMagic + sizeof header->length, sizeof header->type);
+    return header->length <= kI3MaxPayload;
+}
+
+} // namespace
+
+int I3Connect(const char* path, int32_t boundMs) {
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    size_t length = strlen(path);
+    if (length == 0 || length >= sizeof address.sun_path) {
+        return -1;
+    }
+    memcpy(address.sun_path, path, length);
+    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        return -1;
+    }
+    int64_t endMs = DeadlineNowMs() + DeadlineBoundMs(boundMs);
+    if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
+        return fd;
+    }
+    // A full listen queue: the connection completes, or fails, later.
+    int error = 0;
+    socklen_t errorLength = sizeof error;
+    if ((errno == EAGAIN || errno == EINPROGRESS) && AwaitReady(fd, POLLOUT, endMs) &&
+        getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &errorLength) == 0 && error == 0) {
+        return fd;
+    }
+    close(fd);
+    return -1;
+}
+
+bool I3Exchange(int fd, uint32_t type, const char* payload, uint32_t length, int32_t boundMs,
+                simdjson::padded_string* reply) {
+    if (fd < 0 || length > kMaxRequest) {
+        return false;
+    }
+    int64_t endMs = DeadlineNowMs() + DeadlineBoundMs(boundMs);
+    char request[kI3HeaderSize + kMaxRequest];
+    memcpy(request, kMagic, sizeof kMagic);
+    memcpy(request + sizeof kMagic, &length, sizeof length);
+    memcpy(request + sizeof kMagic + sizeof length, &type, sizeof type);
+    memcpy(request + kI3HeaderSize, payload, length);
+    if (!SendAll(fd, request, kI3HeaderSize + length, endMs)) {
+        return false;
+    }
+    for (int skipped = 0; skipped <= kMaxEventsSkipped; skipped++) {
+        Header header = {};
+        if (!ReceiveHeader(fd, &header, endMs)) {
+            return false;
+        }
+        if ((header.type & kEventBit) != 0) {
+            if (!SkipPayload(fd, header.length, endMs)) {
+                return false;
+            }
+            continue;
+        }
+        if (header.type != type) {
+            return false;
+        }
+        *reply = simdjson::padded_string(header.length);
+        return reply->data() != nullptr && ReceiveAll(fd, reply->data(), header.length, endMs);
+    }
+    return false;
+}

@@ -1,0 +1,29 @@
+// The i3/sway IPC: messages on a Unix socket, each framed as the magic
+// "i3-ipc", a 32-bit payload length and a 32-bit type in native byte order,
+// then a JSON payload. Nothing read from the socket is trusted: a reply is
+// taken only whole, of the asked type and at most kI3MaxPayload long.
+#ifndef DESKSLIM_PLATFORM_I3IPC_IPC_H
+#define DESKSLIM_PLATFORM_I3IPC_IPC_H
+
+#include <simdjson.h>
+#include <stddef.h>
+#include <stdint.h>
+
+constexpr uint32_t I3_RUN_COMMAND = 0;
+constexpr uint32_t I3_GET_TREE = 4;
+constexpr uint32_t I3_GET_VERSION = 7;
+
+constexpr uint32_t kI3MaxPayload = 16u << 20; // far more than any real tree
+constexpr size_t kI3HeaderSize = 14;          // magic, length, type
+
+// Connects to the socket at path without blocking for longer than boundMs
+// (cut to the run's deadline); -1 when it cannot.
+int I3Connect(const char* path, int32_t boundMs);
+
+// Sends one message and waits, within boundMs, for the reply of its type;
+// events in between are passed over. False on any fault of the peer: then
+// the stream is out of step and the connection must be dropped.
+bool I3Exchange(int fd, uint32_t type, const char* payload, uint32_t length, int32_t boundMs,
+                simdjson::padded_string* reply);
+
+#endif

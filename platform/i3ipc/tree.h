@@ -1,0 +1,42 @@
+// What deskslim reads from the JSON of the i3/sway IPC: the compositor's
+// kind, a window of the layout tree and the output that holds it, and the
+// outcome of commands. Every value is checked for its type and range.
+#ifndef DESKSLIM_PLATFORM_I3IPC_TREE_H
+#define DESKSLIM_PLATFORM_I3IPC_TREE_H
+
+#include <simdjson.h>
+#include <stdint.h>
+
+#include "platform/desktop.h"
+
+constexpr size_t kI3MaxDepth = 256; // JSON nesting the parser accepts
+
+// A window (or a container the user focused) as deskslim acts on it.
+struct I3Window {
+    uint64_t id;      // the compositor's container id, never 0
+    bool floating;    // floats, rather than being tiled in a layout
+    bool fullscreen;  // fills its output, or all outputs
+    DeskFrame frame;  // decoration included in the outer rectangle
+    DeskRect output;  // the output (monitor) that holds it
+    bool resizable;   // tiled: a container of a horizontal split can change width
+    int32_t minWidth; // tiled: the narrowest the compositor allows
+    int32_t maxWidth; // tiled: the widest its neighbours allow
+};
+
+// Parses JSON text that lies in a padded buffer; false when it is malformed
+// or nested deeper than kI3MaxDepth.
+bool I3Parse(const simdjson::padded_string& json, simdjson::dom::element* root);
+
+// From a GET_VERSION reply: whether the peer is sway (it names a variant),
+// whose tree leaves the title bar out of a window's rect.
+bool I3ReadVersion(const simdjson::padded_string& json, bool* sway);
+
+// From a GET_TREE reply: the window with container id wanted, or with 0 the
+// focused one. False when there is none or the tree is not well formed.
+bool I3FindWindow(const simdjson::padded_string& json, uint64_t wanted, bool sway,
+                  I3Window* window);
+
+// From a RUN_COMMAND reply: whether every command succeeded.
+bool I3CommandsSucceeded(const simdjson::padded_string& json);
+
+#endif

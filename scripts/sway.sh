@@ -1,0 +1,112 @@
+# Shared by the scripts and tests that need a private sway desktop: sway on
+# its headless backend with two outputs side by side, HEADLESS-1 (1280x1024
+# at 0,0) and HEADLESS-2 (1920x1080 at 1280,0), workspace 1 on the first and
+# 2 on the second. sway refuses to run as root, so it runs as an
+# unprivileged user with a runtime directory of its own; SWAYSOCK names its
+# socket for swaymsg and deskslim. Never touches the caller's own session.
+
+SWAY_PACKAGES=(sway foot grim jq)
+
+SWAY_USER=nobody
+SWAY_GROUP=nogroup
+SWAY_PIDS=()
+
+# sway_as_user COMMAND...: runs a command as the unprivileged user, in the
+# private session.
+sway_as_user() {
+    setpriv --reuid="$SWAY_USER" --regid="$SWAY_GROUP" --clear-groups \
+        env -i PATH=/usr/bin:/bin LANG=C.UTF-8 HOME="$SWAY_RUNTIME" XDG_RUNTIME_DIR="$SWAY_RUNTIME" \
+        WAYLAND_DISPLAY=wayland-1 WLR_BACKENDS=headless WLR_RENDERER=pixman \
+        WLR_LIBINPUT_NO_DEVICES=1 "$@"
+}
+
+# sway_start [WIDTHxHEIGHT]: starts sway and its second output, or with a
+# size one output of that size alone; exports SWAYSOCK.
+sway_start() {
+    local single=${1:-}
+    SWAY_RUNTIME=$(mktemp -d)
+    chown "$SWAY_USER:$SWAY_GROUP" "$SWAY_RUNTIME"
+    chmod 0700 "$SWAY_RUNTIME"
+    local config="$SWAY_RUNTIME/config"
+    if [ -n "$single" ]; then
+        printf 'output HEADLESS-1 mode %s position 0 0\n' "$single" >"$config"
+    else
+        cat >"$config" <<'CONFIG'
+output HEADLESS-1 mode 1280x1024 position 0 0
+output HEADLESS-2 mode 1920x1080 position 1280 0
+workspace 1 output HEADLESS-1
+workspace 2 output HEADLESS-2
+for_window [app_id="^float"] floating enable
+CONFIG
+    fi
+    chown "$SWAY_USER:$SWAY_GROUP" "$config"
+    sway_as_user sway -c "$config" >/dev/null 2>&1 &
+    SWAY_PIDS+=($!)
+    local i socket=
+    for i in $(seq 200); do
+        socket=$(find "$SWAY_RUNTIME" -maxdepth 1 -name 'sway-ipc.*.sock' | head -n1)
+        [ -n "$socket" ] && swaymsg -s "$socket" -t get_version >/dev/null 2>&1 && break
+        socket=
+        sleep 0.02
+    done
+    if [ -z "$socket" ]; then
+        echo "sway did not start" >&2
+        return 1
+    fi
+    export SWAYSOCK=$socket
+    [ -z "$single" ] || return 0
+    for i in $(seq 50); do
+        [ "$(swaymsg -t get_outputs | jq length)" -ge 2 ] && break
+        swaymsg create_output >/dev/null
+        sleep 0.02
+    done
+    swaymsg -t get_outputs | jq -r '.[].name' | grep -x HEADLESS-2 >/dev/null ||
+        { echo "sway has no second output" >&2; return 1; }
+    swaymsg -t get_outputs | jq -e 'map(select(.name == "HEADLESS-2" and .rect.x == 1280)) |
+        length == 1' >/dev/null || swaymsg output HEADLESS-2 mode 1920x1080 position 1280 0 >/dev/null
+}
+
+# sway_outer APP_ID: the outer rect of the window, title bar and border
+# included, as "X Y WIDTH HEIGHT" (sway gives the title bar apart).
+sway_outer() {
+    swaymsg -t get_tree | jq -r --arg id "$1" \
+        'first(.. | objects | select(.app_id == $id)) |
+         "\(.rect.x) \(.rect.y - .deco_rect.height) \(.rect.width) \(.rect.height + .deco_rect.height)"'
+}
+
+# sway_focused: the app id of the focused window.
+sway_focused() {
+    swaymsg -t get_tree | jq -r 'first(.. | objects | select(.focused == true)) | .app_id'
+}
+
+# sway_open_window APP_ID [COMMAND...]: a foot terminal with that app id,
+# running the command (by default one that waits), on the focused workspace;
+# waits until sway shows it.
+sway_open_window() {
+    local app=$1
+    shift
+    [ $# -gt 0 ] || set -- cat
+    sway_as_user foot --app-id="$app" --title="$app" "$@" >/dev/null 2>&1 &
+    SWAY_PIDS+=($!)
+    local i
+    for i in $(seq 200); do
+        [ -n "$(sway_outer "$app")" ] && return 0
+        sleep 0.02
+    done
+    echo "sway shows no window $app" >&2
+    return 1
+}
+
+sway_stop() {
+    local pid
+    for pid in "${SWAY_PIDS[@]}"; do
+        kill "$pid" 2>/dev/null || true
+    done
+    for pid in "${SWAY_PIDS[@]}"; do
+        wait "$pid" 2>/dev/null || true
+    done
+    SWAY_PIDS=()
+    [ -z "${SWAY_RUNTIME:-}" ] || rm -rf "$SWAY_RUNTIME"
+    SWAY_RUNTIME=
+    unset SWAYSOCK
+}
