@@ -70,7 +70,7 @@ gnome_start() {
     GNOME_PIDS+=($!)
     local end=$((SECONDS + 30)) started=
     while [ "$SECONDS" -lt "$end" ] && kill -0 "$GNOME_SHELL_PID" 2>/dev/null; do
-        started=$(gnome_eval 'Main.layoutManager._startingUp')
+        started=$(gnome_eval 'Main.layoutManager._startingUp') || true
         [ "$started" = false ] && break
         sleep 0.05
     done
