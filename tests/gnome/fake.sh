@@ -9,28 +9,9 @@ DESKSLIM=$1
 FAKESHELL=$2
 . "$(dirname "$0")/../../scripts/gnome.sh"
 
-passed=0
-failed=0
+. "$(dirname "$0")/../lib.sh"
+LIMIT_MS=1000
 trap gnome_stop EXIT
-
-check() { # check DESCRIPTION EXPECTED ACTUAL
-    [ "$2" = "$3" ] && return 0
-    echo "    $1: expected [$2], got [$3]"
-    return 1
-}
-
-# Runs deskslim; fails unless it ends with 1, prints nothing and ends within
-# LIMIT_MS (default 1000). Leaves the time it took in RUN_MS.
-run_deskslim() {
-    local output start rc
-    start=$(date +%s%N)
-    output=$(timeout 10 "$DESKSLIM" "$@" 2>&1)
-    rc=$?
-    RUN_MS=$((($(date +%s%N) - start) / 1000000))
-    check "exit code of deskslim $*" 1 "$rc" &&
-        check "output of deskslim $*" "" "$output" &&
-        { [ "$RUN_MS" -lt "${LIMIT_MS:-1000}" ] || check "time" "under ${LIMIT_MS:-1000} ms" "$RUN_MS ms"; }
-}
 
 # Starts the stand-in; its calls go to FAKE_LOG.
 start_fake() {
@@ -119,15 +100,7 @@ for t in test_no_bus_ends_at_once test_extension_absent test_extension_silent \
     test_frames_out_of_range; do
     gnome_bus_start || exit 1
     unset DISPLAY DESKSLIM_DESKTOP
-    if "$t"; then
-        echo "ok   $t"
-        passed=$((passed + 1))
-    else
-        echo "FAIL $t"
-        failed=$((failed + 1))
-    fi
+    run_test "$t"
     gnome_stop
 done
-
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+finish

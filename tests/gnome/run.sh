@@ -10,29 +10,10 @@ shift 2
 HERE=$(dirname "$0")
 UNSAFE=$HERE/unsafe-mode@tests.deskslim.invalid
 . "$HERE/../../scripts/gnome.sh"
+. "$HERE/../lib.sh"
+LIMIT_MS=2200
 
-passed=0
-failed=0
 trap gnome_stop EXIT
-
-check() { # check DESCRIPTION EXPECTED ACTUAL
-    [ "$2" = "$3" ] && return 0
-    echo "    $1: expected [$2], got [$3]"
-    return 1
-}
-
-# Runs deskslim; fails unless it ends with 1, prints nothing and ends within
-# the run's deadline (2 s). Leaves the time it took in RUN_MS.
-run_deskslim() {
-    local output start rc
-    start=$(date +%s%N)
-    output=$(timeout 10 "$DESKSLIM" "$@" 2>&1)
-    rc=$?
-    RUN_MS=$((($(date +%s%N) - start) / 1000000))
-    check "exit code of deskslim $*" 1 "$rc" &&
-        check "output of deskslim $*" "" "$output" &&
-        { [ "$RUN_MS" -lt 2200 ] || check "time of deskslim $*" "under 2200 ms" "$RUN_MS ms"; }
-}
 
 # The window of a class (a Wayland app id or an X class), in the shell.
 window_js() { echo "global.get_window_actors().map(a => a.meta_window).find(w => w.get_wm_class() === '$1')"; }
@@ -208,15 +189,7 @@ for t in "$@"; do
     test_without_extension_*) gnome_start "$UNSAFE" || exit 1 ;;
     *) gnome_start "$UNSAFE" "$EXTENSION" || exit 1 ;;
     esac
-    if "$t"; then
-        echo "ok   $t"
-        passed=$((passed + 1))
-    else
-        echo "FAIL $t"
-        failed=$((failed + 1))
-    fi
+    run_test "$t"
     gnome_stop
 done
-
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+finish

@@ -10,7 +10,7 @@ ONLY=("$@")
 here=$(dirname "$0")
 . "$here/../../scripts/x11.sh"
 . "$here/../../scripts/i3.sh"
-. "$here/../tiling.sh"
+. "$here/../lib.sh"
 
 WORK=$(mktemp -d)
 trap 'x11_stop; rm -rf "$WORK"' EXIT

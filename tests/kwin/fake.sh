@@ -11,6 +11,7 @@ if [ -z "${FAKE_KWIN_BUS:-}" ]; then
 fi
 DESKSLIM=$1
 FAKEKWIN=$2
+. "$(dirname "$0")/../lib.sh"
 WORK=$(mktemp -d)
 export XDG_RUNTIME_DIR=$WORK/runtime
 mkdir -m 700 "$XDG_RUNTIME_DIR"
@@ -32,14 +33,7 @@ fail() {
 # run_case NAME: deskslim with an argument no script may carry; checks the
 # exit code, the silence, the deadline and the runtime directory.
 run_case() {
-    local start output rc ms
-    start=$(date +%s%N)
-    output=$("$DESKSLIM" /SIZE:123 'x");evil(' 2>&1)
-    rc=$?
-    ms=$((($(date +%s%N) - start) / 1000000))
-    [ "$rc" = 1 ] || fail "$1" "exit code $rc"
-    [ -z "$output" ] || fail "$1" "printed [$output]"
-    [ "$ms" -lt 2500 ] || fail "$1" "took $ms ms"
+    run_deskslim /SIZE:123 'x");evil(' || fail "$1" "the run above"
     [ -z "$(ls -A "$XDG_RUNTIME_DIR")" ] || fail "$1" "left $(ls -A "$XDG_RUNTIME_DIR")"
 }
 

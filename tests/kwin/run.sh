@@ -11,17 +11,10 @@ if [ -z "${KWIN_TEST_BUS:-}" ]; then
 fi
 DESKSLIM=$1
 . "$(dirname "$0")/../../scripts/kwin.sh"
+. "$(dirname "$0")/../lib.sh"
 
 WORK=$(mktemp -d)
 trap 'kwin_stop; rm -rf "$WORK"' EXIT
-passed=0
-failed=0
-
-check() { # check DESCRIPTION EXPECTED ACTUAL
-    [ "$2" = "$3" ] && return 0
-    echo "    $1: expected [$2], got [$3]"
-    return 1
-}
 
 # The window of a process: "X Y WIDTH HEIGHT ACTIVE".
 window_of() { kwin_windows | sed -n "s/^$1 //p"; }
@@ -30,14 +23,6 @@ corner_of() { # left and bottom edge: the corner deskslim keeps
     local x y w h a
     read -r x y w h a <<<"$(window_of "$1")"
     echo "$x $((y + h))"
-}
-
-run_deskslim() {
-    local output rc
-    output=$("$DESKSLIM" "$@" 2>&1)
-    rc=$?
-    check "exit code of deskslim $*" 1 "$rc" || return 1
-    check "output of deskslim $*" "" "$output"
 }
 
 # weston-terminal sizes itself in whole character cells: a width asked for
@@ -92,15 +77,8 @@ test_the_active_window_is_the_target() {
 
 kwin_start "$WORK" || exit 1
 for test in $(declare -F | sed -n 's/^declare -f \(test_.*\)/\1/p'); do
-    if "$test"; then
-        echo "ok   $test"
-        passed=$((passed + 1))
-    else
-        echo "FAIL $test"
-        failed=$((failed + 1))
-    fi
+    run_test "$test"
     for pid in "${KWIN_PIDS[@]:1}"; do kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; done
     KWIN_PIDS=("${KWIN_PIDS[0]}")
 done
-echo "$passed passed, $failed failed"
-[ "$failed" = 0 ]
+finish

@@ -8,7 +8,7 @@ shift
 ONLY=("$@")
 here=$(dirname "$0")
 . "$here/../../scripts/sway.sh"
-. "$here/../tiling.sh"
+. "$here/../lib.sh"
 unset DISPLAY WAYLAND_DISPLAY I3SOCK
 trap sway_stop EXIT
 

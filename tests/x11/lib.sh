@@ -1,14 +1,8 @@
-# Shared by the X11 end-to-end tests (sourced after scripts/x11.sh): running
-# deskslim, opening test windows, and reading geometry with xwininfo. Uses
-# DESKSLIM, TESTWINDOW and WM (a window manager's name, or empty).
-
-check() { # check DESCRIPTION EXPECTED ACTUAL
-    if [ "$2" = "$3" ]; then
-        return 0
-    fi
-    echo "    $1: expected [$2], got [$3]"
-    return 1
-}
+# Shared by the X11 end-to-end tests (sourced after scripts/x11.sh): opening
+# test windows, and reading geometry with xwininfo. Uses DESKSLIM,
+# TESTWINDOW and WM (a window manager's name, or empty).
+. "$(dirname "${BASH_SOURCE[0]}")/../lib.sh"
+SETTLE=0.1 # let the window manager finish what was asked
 
 # Opens a window of the test client; leaves its id in WIN, its pid in WIN_PID.
 open_window() { # open_window WIDTH HEIGHT X Y [options...]
@@ -37,19 +31,6 @@ wait_frame() {
         sleep 0.02
     done
     sleep 0.1
-}
-
-# Runs deskslim; fails unless it ends with 1 and prints nothing (a hang is
-# stopped after 10 s). Leaves the time it took, in milliseconds, in RUN_MS.
-run_deskslim() {
-    local output start rc
-    start=$(date +%s%N)
-    output=$(timeout 10 "$DESKSLIM" "$@" 2>&1)
-    rc=$?
-    RUN_MS=$((($(date +%s%N) - start) / 1000000))
-    check "exit code of deskslim $*" 1 "$rc" || return 1
-    check "output of deskslim $*" "" "$output" || return 1
-    sleep 0.1 # let the window manager finish what was asked
 }
 
 width_of() { x11_geometry "$1" | cut -d' ' -f3; }

@@ -10,8 +10,6 @@ ONLY=("$@")
 . "$(dirname "$0")/../../scripts/x11.sh"
 . "$(dirname "$0")/lib.sh"
 
-passed=0
-failed=0
 trap x11_stop EXIT
 
 # The window manager's active window, or without one the input focus.
@@ -207,19 +205,6 @@ test_no_display_ends_at_once() {
         DISPLAY=":99999999999999" run_deskslim && [ "$RUN_MS" -lt 1000 ]
 }
 
-run_test() { # run_test NAME
-    if [ ${#ONLY[@]} -gt 0 ] && [[ " ${ONLY[*]} " != *" $1 "* ]]; then
-        return 0
-    fi
-    if "$1"; then
-        echo "ok   ${WM:-bare} $1"
-        passed=$((passed + 1))
-    else
-        echo "FAIL ${WM:-bare} $1"
-        failed=$((failed + 1))
-    fi
-}
-
 common_tests=(
     test_narrows_to_70_keeping_the_corner
     test_size_option_in_its_forms
@@ -242,17 +227,13 @@ for WM in openbox ""; do
     tests=("${common_tests[@]}")
     [ -n "$WM" ] && tests+=("${wm_tests[@]}")
     for t in "${tests[@]}"; do
-        if [ ${#ONLY[@]} -gt 0 ] && [[ " ${ONLY[*]} " != *" $t "* ]]; then
-            continue
-        fi
+        selected "$t" || continue
         x11_start || exit 1
         [ -z "$WM" ] || x11_start_wm || exit 1
-        run_test "$t"
+        run_test "$t" "${WM:-bare}"
         x11_stop
     done
 done
 WM=""
-run_test test_no_display_ends_at_once
-
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+selected test_no_display_ends_at_once && run_test test_no_display_ends_at_once bare
+finish

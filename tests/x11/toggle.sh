@@ -8,18 +8,11 @@ DESKSLIM=$1
 TESTWINDOW=$2
 VERSION=$3
 . "$(dirname "$0")/../../scripts/x11.sh"
+. "$(dirname "$0")/../lib.sh"
 
 RUNTIME=$(mktemp -d)
 export XDG_RUNTIME_DIR=$RUNTIME
 trap 'x11_stop; rm -rf "$RUNTIME"' EXIT
-passed=0
-failed=0
-
-check() { # check DESCRIPTION EXPECTED ACTUAL
-    [ "$2" = "$3" ] && return 0
-    echo "    $1: expected [$2], got [$3]"
-    return 1
-}
 
 width_of() { x11_geometry "$1" | cut -d' ' -f3; }
 
@@ -38,14 +31,6 @@ wait_width() { # wait_width WINDOW WIDTH
         sleep 0.02
     done
     check "width of $1" "$2" "$(width_of "$1")"
-}
-
-# Runs deskslim; fails unless it ends with 1 and prints nothing.
-run_deskslim() {
-    local output rc
-    output=$("$DESKSLIM" "$@" 2>&1)
-    rc=$?
-    check "exit code of deskslim $*" 1 "$rc" && check "output of deskslim $*" "" "$output"
 }
 
 # Opens a test window 400x300 at (100, 100); prints its id.
@@ -164,16 +149,6 @@ test_help_and_version_touch_no_window() {
     [ ! -e "$RUNTIME/deskslim" ] || check "notes after --help" none "$(ls "$RUNTIME/deskslim")"
 }
 
-run_test() { # run_test NAME
-    if "$1"; then
-        echo "ok   ${WM:-bare} $1"
-        passed=$((passed + 1))
-    else
-        echo "FAIL ${WM:-bare} $1"
-        failed=$((failed + 1))
-    fi
-}
-
 tests=(
     test_toggle_narrows_and_widens_back
     test_toggle_with_a_size
@@ -186,9 +161,8 @@ for WM in openbox ""; do
         rm -rf "${RUNTIME:?}/deskslim"
         x11_start || exit 1
         [ -z "$WM" ] || x11_start_wm || exit 1
-        run_test "$t"
+        run_test "$t" "${WM:-bare}"
         x11_stop
     done
 done
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+finish
