@@ -1,0 +1,137 @@
+#!/usr/bin/env bash
+# deskslim under one real window manager on a private Xvfb display, judged
+# with xwininfo and xprop: narrow, /SIZE:n, /RESTORE, a maximized and a
+# fullscreen window, two windows, the lower-left corner kept every time.
+#   matrix.sh WM DESKSLIM TESTWINDOW
+# WM is one of WM_NAMES (scripts/wm.sh). What the window manager itself does
+# to a size (its smallest width, its increments) is allowed as its limit
+# below, and written in the README.
+set -uo pipefail
+WM=$1
+DESKSLIM=$2
+TESTWINDOW=$3
+here=$(dirname "$0")
+. "$here/../../scripts/x11.sh"
+. "$here/../../scripts/wm.sh"
+. "$here/judge.sh"
+
+# Each window manager's own limits, as "NAME=VALUE" words:
+#   narrowest=N  the smallest outer width it lets a window have
+#   nostates     it knows no maximized or fullscreen state (no EWMH)
+limits_of() {
+    case $1 in
+    twm) echo nostates ;;
+    *) echo ;;
+    esac
+}
+LIMITS=" $(limits_of "$WM") "
+has_limit() { [[ $LIMITS == *" $1 "* ]]; }
+NARROWEST=$(sed -n 's/.* narrowest=\([0-9]*\).*/\1/p' <<<"$LIMITS")
+
+# The width a request for WIDTH gives under this window manager.
+expected_width() {
+    local width=$1
+    [ -n "$NARROWEST" ] && [ "$width" -lt "$NARROWEST" ] && width=$NARROWEST
+    echo "$width"
+}
+
+SCREEN_WIDTH=1024
+
+test_narrow() {
+    local w corner height
+    open_window 400 300 100 100 || return 1
+    w=$WIN
+    corner=$(corner_of "$w")
+    height=$(height_of "$w")
+    run_deskslim || return 1
+    check width "$(expected_width 70)" "$(width_of "$w")" &&
+        check "lower-left corner" "$corner" "$(corner_of "$w")" &&
+        check height "$height" "$(height_of "$w")" &&
+        check "active window" "$w" "$(active_window)"
+}
+
+test_size() {
+    local w corner
+    open_window 400 300 120 150 || return 1
+    w=$WIN
+    corner=$(corner_of "$w")
+    run_deskslim /SIZE:200 || return 1
+    check "width after /SIZE:200" "$(expected_width 200)" "$(width_of "$w")" &&
+        check "lower-left corner" "$corner" "$(corner_of "$w")" &&
+        run_deskslim -s:130 && check "width after -s:130" "$(expected_width 130)" "$(width_of "$w")" &&
+        check "lower-left corner" "$corner" "$(corner_of "$w")"
+}
+
+test_restore() {
+    local w corner height
+    open_window 300 300 0 100 || return 1
+    w=$WIN
+    run_deskslim || return 1
+    corner=$(corner_of "$w")
+    height=$(height_of "$w")
+    run_deskslim /RESTORE || return 1
+    check "width after /RESTORE" "$SCREEN_WIDTH" "$(width_of "$w")" &&
+        check "lower-left corner" "$corner" "$(corner_of "$w")" &&
+        check height "$height" "$(height_of "$w")"
+}
+
+# A window the window manager maximized, or made fullscreen, at the user's
+# word (wmctrl): deskslim takes it out of that state and sizes it, keeping
+# the corner it had in it.
+sized_out_of_state() { # sized_out_of_state STATES WIDTH
+    local w corner
+    open_window 400 300 100 100 || return 1
+    w=$WIN
+    wmctrl -i -r "$w" -b "add,$1" || return 1
+    wait_state "$w" "$1" || return 1
+    corner=$(corner_of "$w")
+    run_deskslim "/SIZE:$2" || return 1
+    check width "$(expected_width "$2")" "$(width_of "$w")" &&
+        check "lower-left corner" "$corner" "$(corner_of "$w")" &&
+        check "state" "" "$(states_of "$w" | grep -oE 'MAXIMIZED_HORZ|FULLSCREEN')"
+}
+
+test_maximized() {
+    has_limit nostates && return 0
+    sized_out_of_state maximized_vert,maximized_horz 200
+}
+
+test_fullscreen() {
+    has_limit nostates && return 0
+    sized_out_of_state fullscreen 300
+}
+
+# The user works in the older of two windows: that one is narrowed.
+test_two_windows() {
+    local first second secondWidth
+    open_window 300 200 50 50 || return 1
+    first=$WIN
+    open_window 300 200 500 300 || return 1
+    second=$WIN
+    secondWidth=$(width_of "$second")
+    make_active "$first" || return 1
+    run_deskslim || return 1
+    check "width of the active window" "$(expected_width 70)" "$(width_of "$first")" &&
+        check "width of the other window" "$secondWidth" "$(width_of "$second")" &&
+        check "active window" "$first" "$(active_window)"
+}
+
+cases=(test_narrow test_size test_restore test_maximized test_fullscreen test_two_windows)
+
+passed=0
+failed=0
+trap 'x11_stop; wm_cleanup' EXIT
+x11_start "${SCREEN_WIDTH}x768" || exit 1
+wm_start "$WM" || exit 1
+for t in "${cases[@]}"; do
+    if "$t"; then
+        echo "ok   $WM $t"
+        passed=$((passed + 1))
+    else
+        echo "FAIL $WM $t"
+        failed=$((failed + 1))
+    fi
+    close_windows
+done
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ]
