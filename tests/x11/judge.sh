@@ -164,7 +164,7 @@ make_active() {
 # for the window manager to settle the window.
 run_deskslim() {
     local output rc
-    output=$("$DESKSLIM" "$@" 2>&1)
+    output=$(timeout 10 "$DESKSLIM" "$@" 2>&1) # a hang ends after 10 s
     rc=$?
     check "exit code of deskslim $*" 1 "$rc" || return 1
     check "output of deskslim $*" "" "$output" || return 1

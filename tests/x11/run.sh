@@ -8,69 +8,11 @@ TESTWINDOW=$2
 shift 2
 ONLY=("$@")
 . "$(dirname "$0")/../../scripts/x11.sh"
+. "$(dirname "$0")/lib.sh"
 
 passed=0
 failed=0
 trap x11_stop EXIT
-
-check() { # check DESCRIPTION EXPECTED ACTUAL
-    if [ "$2" = "$3" ]; then
-        return 0
-    fi
-    echo "    $1: expected [$2], got [$3]"
-    return 1
-}
-
-# Opens a window of the test client; leaves its id in WIN, its pid in WIN_PID.
-open_window() { # open_window WIDTH HEIGHT X Y [options...]
-    local out
-    out=$(mktemp)
-    "$TESTWINDOW" test "$@" >"$out" 2>/dev/null &
-    WIN_PID=$!
-    X11_PIDS+=("$WIN_PID")
-    local i
-    WIN=
-    for i in $(seq 100); do
-        WIN=$(head -n1 "$out")
-        [ -n "$WIN" ] && break
-        sleep 0.02
-    done
-    rm -f "$out"
-    [ -n "$WIN" ] && x11_wait_mapped "$WIN" || { echo "    the test window [$WIN] did not map"; return 1; }
-    [ -z "$WM" ] || wait_frame "$WIN"
-}
-
-# Waits until openbox has framed the window and settled.
-wait_frame() {
-    local i
-    for i in $(seq 100); do
-        xprop -id "$1" _NET_FRAME_EXTENTS 2>/dev/null | grep '=' >/dev/null && break
-        sleep 0.02
-    done
-    sleep 0.1
-}
-
-# Runs deskslim; fails unless it ends with 1 and prints nothing. Leaves the
-# time it took, in milliseconds, in RUN_MS.
-run_deskslim() {
-    local output start rc
-    start=$(date +%s%N)
-    output=$("$DESKSLIM" "$@" 2>&1)
-    rc=$?
-    RUN_MS=$((($(date +%s%N) - start) / 1000000))
-    check "exit code of deskslim $*" 1 "$rc" || return 1
-    check "output of deskslim $*" "" "$output" || return 1
-    sleep 0.1 # let the window manager finish what was asked
-}
-
-width_of() { x11_geometry "$1" | cut -d' ' -f3; }
-
-# Left edge and bottom edge on screen, the corner deskslim keeps.
-corner_of() {
-    local left top width height
-    read -r left top width height < <(x11_geometry "$1")
-    echo "$left $((top + height))"
-}
 
 # The window manager's active window, or without one the input focus.
 active_window() {
@@ -138,20 +80,28 @@ test_narrow_mode_passes_through_10px() {
     check "inner widths in restore mode" "$((1024 - decoration))" "$(widths_seen "$log")"
 }
 
-test_targets_the_topmost_window_and_activates_it() {
-    local low high lowWidth
+# With a window manager the target is its active window, even when another
+# is on top; without one, the topmost window.
+test_targets_the_active_window_else_the_topmost() {
+    local low high lowWidth highWidth target other otherWidth
     open_window 300 200 50 50 || return 1
     low=$WIN
     open_window 300 200 500 300 || return 1
     high=$WIN
     lowWidth=$(width_of "$low")
+    highWidth=$(width_of "$high")
     xdotool windowfocus "$low" 2>/dev/null
     sleep 0.1
     check "active window before" "$low" "$(active_window)" || return 1
+    if [ -n "$WM" ]; then
+        target=$low other=$high otherWidth=$highWidth
+    else
+        target=$high other=$low otherWidth=$lowWidth
+    fi
     run_deskslim || return 1
-    check "topmost width" 70 "$(width_of "$high")" &&
-        check "other width" "$lowWidth" "$(width_of "$low")" &&
-        check "active window" "$high" "$(active_window)"
+    check "target width" 70 "$(width_of "$target")" &&
+        check "other width" "$otherWidth" "$(width_of "$other")" &&
+        check "active window" "$target" "$(active_window)"
 }
 
 test_size_hints_limit_the_narrowing() {
@@ -224,7 +174,9 @@ test_fullscreen_window_is_narrowed() {
     open_window 400 300 100 100 state=_NET_WM_STATE_FULLSCREEN || return 1
     w=$WIN
     run_deskslim /SIZE:300 || return 1
-    check width 300 "$(width_of "$w")" &&
+    # Measured again once the window manager has put the decoration back:
+    # the frame keeps the fullscreen window's lower-left corner and height.
+    check geometry "0 0 300 768" "$(x11_geometry "$w")" &&
         ! xprop -id "$w" _NET_WM_STATE | grep FULLSCREEN >/dev/null
 }
 
@@ -267,7 +219,7 @@ common_tests=(
     test_size_option_in_its_forms
     test_restore_widens_to_the_desktop
     test_narrow_mode_passes_through_10px
-    test_targets_the_topmost_window_and_activates_it
+    test_targets_the_active_window_else_the_topmost
     test_size_hints_limit_the_narrowing
     test_odd_widths_end_cleanly
     test_target_destroyed_while_running

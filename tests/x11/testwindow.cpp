@@ -1,9 +1,22 @@
 // A plain top-level X window for the end-to-end tests, arranged from its
 // command line, that lives until the server goes or the process is killed.
-//   testwindow NAME WIDTH HEIGHT X Y [min=WxH] [state=ATOM]... [type=ATOM]
-//              [exit-on-resize] [kill-on-resize=PID]
-// The last two end the window, or kill a process (the X server), as soon as
-// someone changes the window's size: a fault in the middle of a resize.
+//   testwindow NAME WIDTH HEIGHT X Y [option]...
+// Options (atoms by name):
+//   min=WxH             smallest size in WM_NORMAL_HINTS (signed, may be < 1)
+//   state=ATOM          appended to _NET_WM_STATE; pad-states=N puts N
+//                       unknown atoms before them
+//   type=ATOM           appended to _NET_WM_WINDOW_TYPE; pad-types=N as above;
+//                       types-as-cardinal gives the list the wrong type
+//   extents=L,R,T,B     _NET_FRAME_EXTENTS, as a window manager left it
+//   gtk=L,R,T,B         _GTK_FRAME_EXTENTS: an invisible shadow drawn around
+//   desktop=N           _NET_WM_DESKTOP
+//   input-only          an InputOnly window
+//   activate            names the window in the root's _NET_ACTIVE_WINDOW;
+//                       activate-as-cardinal does so with the wrong type
+//   exit-on-resize, kill-on-resize=PID
+//                       end the window, or kill a process (the X server), as
+//                       soon as someone changes the window's size: a fault in
+//                       the middle of a resize.
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +25,23 @@
 #include <xcb/xcb.h>
 
 namespace {
+
+xcb_atom_t Intern(xcb_connection_t* c, const char* name);
+
+void SetWords(xcb_connection_t* c, xcb_window_t window, const char* name, xcb_atom_t type,
+              const std::vector<uint32_t>& values) {
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, Intern(c, name), type, 32,
+                        static_cast<uint32_t>(values.size()), values.data());
+}
+
+// N atoms that mean nothing, to push the ones that matter down a list.
+void Pad(xcb_connection_t* c, std::vector<xcb_atom_t>* atoms, int count) {
+    for (int i = 0; i < count; i++) {
+        char name[40];
+        snprintf(name, sizeof name, "_DESKSLIM_TEST_PAD_%d", i);
+        atoms->push_back(Intern(c, name));
+    }
+}
 
 xcb_atom_t Intern(xcb_connection_t* c, const char* name) {
     xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
@@ -25,8 +55,7 @@ xcb_atom_t Intern(xcb_connection_t* c, const char* name) {
 
 int main(int argc, char** argv) {
     if (argc < 6) {
-        fprintf(stderr, "usage: testwindow NAME WIDTH HEIGHT X Y [min=WxH] [state=ATOM] "
-                        "[type=ATOM]\n");
+        fprintf(stderr, "usage: testwindow NAME WIDTH HEIGHT X Y [option]...\n");
         return 2;
     }
     xcb_connection_t* c = xcb_connect(nullptr, nullptr);
@@ -38,10 +67,21 @@ int main(int argc, char** argv) {
     const uint32_t values[] = {screen->white_pixel, XCB_EVENT_MASK_STRUCTURE_NOTIFY};
     auto x = static_cast<int16_t>(atoi(argv[4]));
     auto y = static_cast<int16_t>(atoi(argv[5]));
-    xcb_create_window(c, XCB_COPY_FROM_PARENT, window, screen->root, x, y,
-                      static_cast<uint16_t>(atoi(argv[2])), static_cast<uint16_t>(atoi(argv[3])), 0,
-                      XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual,
-                      XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK, values);
+    auto width = static_cast<uint16_t>(atoi(argv[2]));
+    auto height = static_cast<uint16_t>(atoi(argv[3]));
+    bool inputOnly = false;
+    for (int i = 6; i < argc; i++) {
+        inputOnly = inputOnly || strcmp(argv[i], "input-only") == 0;
+    }
+    if (inputOnly) {
+        xcb_create_window(c, 0, window, screen->root, x, y, width, height, 0,
+                          XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK,
+                          values + 1);
+    } else {
+        xcb_create_window(c, XCB_COPY_FROM_PARENT, window, screen->root, x, y, width, height, 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual,
+                          XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK, values);
+    }
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8,
                         static_cast<uint32_t>(strlen(argv[1])), argv[1]);
     const char wmClass[] = "testwindow\0testwindow";
@@ -53,36 +93,57 @@ int main(int argc, char** argv) {
     constexpr uint32_t kUserPosition = 1, kUserSize = 2, kMinSize = 16;
     hints[0] = kUserPosition | kUserSize;
     std::vector<xcb_atom_t> states;
+    std::vector<xcb_atom_t> types;
+    xcb_atom_t typesType = XCB_ATOM_ATOM;
     bool exitOnResize = false;
     int killOnResize = 0;
     for (int i = 6; i < argc; i++) {
-        unsigned width = 0, height = 0;
+        int minWidth = 0, minHeight = 0, count = 0;
+        uint32_t desktop = 0;
+        std::vector<uint32_t> four(4);
         if (strcmp(argv[i], "exit-on-resize") == 0) {
             exitOnResize = true;
         } else if (sscanf(argv[i], "kill-on-resize=%d", &killOnResize) == 1) {
-        } else if (sscanf(argv[i], "min=%ux%u", &width, &height) == 2) {
+        } else if (sscanf(argv[i], "min=%dx%d", &minWidth, &minHeight) == 2) {
             hints[0] |= kMinSize;
-            hints[5] = width;
-            hints[6] = height;
+            hints[5] = static_cast<uint32_t>(minWidth);
+            hints[6] = static_cast<uint32_t>(minHeight);
         } else if (strncmp(argv[i], "state=", 6) == 0) {
             states.push_back(Intern(c, argv[i] + 6));
+        } else if (sscanf(argv[i], "pad-states=%d", &count) == 1) {
+            Pad(c, &states, count);
         } else if (strncmp(argv[i], "type=", 5) == 0) {
-            xcb_atom_t type = Intern(c, argv[i] + 5);
-            xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, Intern(c, "_NET_WM_WINDOW_TYPE"),
-                                XCB_ATOM_ATOM, 32, 1, &type);
+            types.push_back(Intern(c, argv[i] + 5));
+        } else if (sscanf(argv[i], "pad-types=%d", &count) == 1) {
+            Pad(c, &types, count);
+        } else if (strcmp(argv[i], "types-as-cardinal") == 0) {
+            typesType = XCB_ATOM_CARDINAL;
+        } else if (sscanf(argv[i], "extents=%u,%u,%u,%u", &four[0], &four[1], &four[2], &four[3]) ==
+                   4) {
+            SetWords(c, window, "_NET_FRAME_EXTENTS", XCB_ATOM_CARDINAL, four);
+        } else if (sscanf(argv[i], "gtk=%u,%u,%u,%u", &four[0], &four[1], &four[2], &four[3]) ==
+                   4) {
+            SetWords(c, window, "_GTK_FRAME_EXTENTS", XCB_ATOM_CARDINAL, four);
+        } else if (sscanf(argv[i], "desktop=%u", &desktop) == 1) {
+            SetWords(c, window, "_NET_WM_DESKTOP", XCB_ATOM_CARDINAL, {desktop});
+        } else if (strcmp(argv[i], "activate") == 0) {
+            SetWords(c, screen->root, "_NET_ACTIVE_WINDOW", XCB_ATOM_WINDOW, {window});
+        } else if (strcmp(argv[i], "activate-as-cardinal") == 0) {
+            SetWords(c, screen->root, "_NET_ACTIVE_WINDOW", XCB_ATOM_CARDINAL, {window});
         }
     }
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_NORMAL_HINTS,
                         XCB_ATOM_WM_SIZE_HINTS, 32, 18, hints);
     if (!states.empty()) {
-        xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, Intern(c, "_NET_WM_STATE"),
-                            XCB_ATOM_ATOM, 32, static_cast<uint32_t>(states.size()), states.data());
+        SetWords(c, window, "_NET_WM_STATE", XCB_ATOM_ATOM, states);
+    }
+    if (!types.empty()) {
+        SetWords(c, window, "_NET_WM_WINDOW_TYPE", typesType, types);
     }
     xcb_map_window(c, window);
     xcb_flush(c);
     printf("0x%x\n", window);
     fflush(stdout);
-    const int width = atoi(argv[2]);
     while (xcb_generic_event_t* event = xcb_wait_for_event(c)) {
         bool resized = (event->response_type & 0x7F) == XCB_CONFIGURE_NOTIFY &&
                        reinterpret_cast<xcb_configure_notify_event_t*>(event)->width != width;

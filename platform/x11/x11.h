@@ -1,0 +1,102 @@
+// What the parts of the X11 desktop share: the one connection, the atoms,
+// replies that never wait past the run's deadline, properties checked
+// against what the server really sent, and the target window.
+#ifndef DESKSLIM_PLATFORM_X11_X11_H
+#define DESKSLIM_PLATFORM_X11_X11_H
+
+#include <stdint.h>
+#include <xcb/xcb.h>
+
+#include "platform/desktop.h"
+
+constexpr int32_t kMaxExtent = 32767; // what X coordinates and sizes can hold
+
+enum Atom {
+    NET_SUPPORTED,
+    NET_SUPPORTING_WM_CHECK,
+    NET_ACTIVE_WINDOW,
+    NET_CURRENT_DESKTOP,
+    NET_WM_DESKTOP,
+    NET_FRAME_EXTENTS,
+    GTK_FRAME_EXTENTS,
+    NET_WM_WINDOW_TYPE,
+    NET_WM_WINDOW_TYPE_DOCK,
+    NET_WM_WINDOW_TYPE_DESKTOP,
+    NET_WM_STATE,
+    NET_WM_STATE_HIDDEN,
+    NET_WM_STATE_MAXIMIZED_HORZ,
+    NET_WM_STATE_FULLSCREEN,
+    NET_MOVERESIZE_WINDOW,
+    WM_STATE,
+    WM_NORMAL_HINTS,
+    DESKSLIM_WIDTHS,
+    kAtomCount
+};
+
+// The connection and what is known of the server and its window manager.
+struct X11 {
+    xcb_connection_t* connection; // null: not connected
+    xcb_window_t root;
+    int32_t width;
+    int32_t height;
+    xcb_atom_t atoms[kAtomCount];
+    bool ewmh;            // an EWMH window manager runs: its check window names itself
+    bool canMoveResize;   // it takes _NET_MOVERESIZE_WINDOW
+    bool canActivate;     // it takes _NET_ACTIVE_WINDOW
+    xcb_window_t client;  // the target: the window the application draws
+    xcb_window_t frame;   // its ancestor just below the root (the client itself when none)
+    xcb_window_t watched; // the window whose events are selected
+};
+
+extern X11 x11;
+
+// connection.cpp
+bool X11Connect();
+void X11Disconnect();
+bool X11Broken();
+xcb_atom_t AtomOf(Atom atom);
+// The reply to a request, or null when it is an error, the connection
+// breaks or the run's deadline passes first. The caller frees it.
+void* X11Reply(unsigned int sequence);
+// Waits for an event until boundMs (cut to the deadline) has passed; null
+// then. The caller frees it.
+xcb_generic_event_t* X11Event(int32_t boundMs);
+void X11CountConfirmation();
+
+// A 32-bit property as the server sent it: count values, never more than
+// the reply holds; none when its type or format is not the one asked for.
+struct Property {
+    void* reply;
+    const uint32_t* values;
+    uint32_t count;
+};
+xcb_get_property_cookie_t AskProperty(xcb_window_t window, Atom atom);
+// Takes the reply to AskProperty; a longer value than the first reply
+// holds is asked for again whole.
+Property TakeProperty(xcb_window_t window, Atom atom, xcb_get_property_cookie_t cookie,
+                      xcb_atom_t type);
+Property ReadProperty(xcb_window_t window, Atom atom, xcb_atom_t type);
+void FreeProperty(Property* property);
+bool PropertyHas(const Property& property, uint32_t value);
+bool ReadCardinal(xcb_window_t window, Atom atom, uint32_t* value);
+
+// target.cpp
+bool FindTargetWindow();
+
+// measure.cpp
+// Where the target is on screen, in X coordinates (y down): the client's
+// inside, and the margins from it to the visible frame (decoration and
+// border; less where the client draws an invisible shadow).
+struct Placement {
+    int32_t innerX, innerY, innerWidth, innerHeight;
+    int32_t left, right, top, bottom;
+    int32_t requestX, requestY; // the position a configure request names now
+};
+bool MeasureWindow(Placement* placement);
+DeskFrame FrameOf(const Placement& p);
+
+// place.cpp
+bool PlaceWindow(const DeskRect& outer);
+void ActivateWindow();
+
+#endif

@@ -1,0 +1,270 @@
+#!/usr/bin/env bash
+# deskslim against hostile X peers that need no real window manager: fake X
+# servers that are silent, stall, close or lie about lengths; a fake window
+# manager that keeps a wrong stacking list, reparents without EWMH or
+# ignores what it advertises; windows with odd or wrong-typed properties.
+# Each case ends with exit code 1, prints nothing, keeps within the run's
+# deadline, and leaves the geometry xwininfo shows.
+#   hostile.sh DESKSLIM TESTWINDOW FAKEWM FAKESERVER CASE
+set -uo pipefail
+DESKSLIM=$1
+TESTWINDOW=$2
+FAKEWM=$3
+FAKESERVER=$4
+CASE=$5
+. "$(dirname "$0")/../../scripts/x11.sh"
+. "$(dirname "$0")/lib.sh"
+WM=
+trap x11_stop EXIT
+
+BOUND_MS=3000 # the run's 2 s deadline and the start of a process
+
+# Waits, at most 5 s, until FILE's first line is there; prints it.
+first_line() {
+    local i line=
+    for i in $(seq 250); do
+        read -r line <"$1" && break
+        sleep 0.02
+    done
+    echo "$line"
+}
+
+# start_fakeserver MODE: a fake X server on a free display; DISPLAY names
+# it and SERVER_LOG collects what it saw.
+start_fakeserver() {
+    SERVER_LOG=$(mktemp)
+    "$FAKESERVER" "$1" >"$SERVER_LOG" 2>/dev/null &
+    X11_PIDS+=($!)
+    local number
+    number=$(first_line "$SERVER_LOG")
+    [ -n "$number" ] || { echo "    the fake server did not start"; return 1; }
+    export DISPLAY=":$number"
+}
+
+start_fakewm() { # start_fakewm OPTION...
+    local out
+    out=$(mktemp)
+    "$FAKEWM" "$@" >"$out" 2>/dev/null &
+    X11_PIDS+=($!)
+    check "fake window manager" ready "$(first_line "$out")"
+}
+
+# Waits until the fake window manager lists the window.
+wait_listed() {
+    local i
+    for i in $(seq 100); do
+        xprop -root _NET_CLIENT_LIST_STACKING 2>/dev/null | grep -i "$1" >/dev/null && return 0
+        sleep 0.02
+    done
+    echo "    $1 never appeared in the stacking list"
+    return 1
+}
+
+ends_in_time() { # ends_in_time [ARGS...]
+    run_deskslim "$@" || return 1
+    [ "$RUN_MS" -lt "$BOUND_MS" ] || check "time of deskslim $*" "under $BOUND_MS ms" "$RUN_MS ms"
+}
+
+width_of_inner() { inner_of "$1" | cut -d' ' -f3; }
+
+# narrowed TARGET OTHER OTHER_WIDTH: deskslim made TARGET 70 px wide and
+# left OTHER as it was.
+narrowed() {
+    ends_in_time || return 1
+    check "width of the target" 70 "$(width_of_inner "$1")" &&
+        check "width of the other window" "$3" "$(width_of_inner "$2")"
+}
+
+no_foreign_windows() {
+    check "windows named that the server never gave out" 0 "$(grep -c foreign "$SERVER_LOG")"
+}
+
+# --- fake servers ---
+
+case_server_silent() { start_fakeserver silent && ends_in_time; }
+case_server_stalls_after_setup() { start_fakeserver stall && ends_in_time; }
+case_server_short_reply() { start_fakeserver short-reply && ends_in_time; }
+
+# A closed connection must not end deskslim with SIGPIPE, in any run.
+case_server_closes_after_setup() {
+    start_fakeserver close || return 1
+    local i
+    for i in $(seq 20); do
+        ends_in_time /RESTORE || return 1
+    done
+}
+
+# xcb would print the reason; deskslim prints nothing.
+case_server_refuses() { start_fakeserver refuse && ends_in_time; }
+
+case_server_lies_about_lengths() {
+    start_fakeserver lie && ends_in_time && ends_in_time /RESTORE && no_foreign_windows
+}
+
+# The setup counts two screens and holds one; the second is asked for.
+case_server_lies_in_setup() {
+    start_fakeserver lie-setup && DISPLAY="$DISPLAY.1" ends_in_time && no_foreign_windows
+}
+
+case_server_stopped() {
+    x11_start || return 1
+    open_window 400 300 100 100 || return 1
+    kill -STOP "$X11_SERVER_PID"
+    ends_in_time
+    local result=$?
+    kill -CONT "$X11_SERVER_PID"
+    return $result
+}
+
+# --- a fake EWMH window manager ---
+
+two_windows() { # two_windows [OPTIONS OF THE UPPER WINDOW...]: LOW below HIGH
+    open_window 300 200 50 50 || return 1
+    LOW=$WIN
+    open_window 300 200 500 300 "$@" || return 1
+    HIGH=$WIN
+    wait_listed "$HIGH"
+}
+
+case_stacking_reversed() {
+    x11_start && start_fakewm ewmh stacking=reversed && two_windows && narrowed "$HIGH" "$LOW" 300
+}
+
+# The list is not updated on a raise; the server's order is.
+case_stacking_stale() {
+    x11_start && start_fakewm ewmh stacking=stale && two_windows || return 1
+    xdotool windowraise "$LOW"
+    sleep 0.1
+    narrowed "$LOW" "$HIGH" 300
+}
+
+case_active_window() {
+    x11_start && start_fakewm ewmh stacking=normal || return 1
+    open_window 300 200 50 50 activate || return 1
+    LOW=$WIN
+    open_window 300 200 500 300 || return 1
+    HIGH=$WIN
+    wait_listed "$HIGH" && narrowed "$LOW" "$HIGH" 300 || return 1
+    x11_stop
+    # An active window named with the wrong type is no active window.
+    x11_start && start_fakewm ewmh stacking=normal || return 1
+    open_window 300 200 50 50 activate-as-cardinal || return 1
+    LOW=$WIN
+    open_window 300 200 500 300 || return 1
+    HIGH=$WIN
+    wait_listed "$HIGH" && narrowed "$HIGH" "$LOW" 300
+}
+
+# Minimized, but still mapped; its state is the 33rd of its list.
+case_hidden_on_top() {
+    x11_start && start_fakewm ewmh stacking=normal &&
+        two_windows pad-states=32 state=_NET_WM_STATE_HIDDEN && narrowed "$LOW" "$HIGH" 300
+}
+
+case_other_desktop_on_top() {
+    x11_start && start_fakewm ewmh stacking=normal && two_windows desktop=1 &&
+        narrowed "$LOW" "$HIGH" 300 || return 1
+    x11_stop
+    # On every desktop (sticky): a target like any other.
+    x11_start && start_fakewm ewmh stacking=normal && two_windows desktop=4294967295 &&
+        narrowed "$HIGH" "$LOW" 300
+}
+
+# 5000 windows below the target, every one in the list.
+case_many_windows() {
+    x11_start && start_fakewm ewmh stacking=normal fillers=5000 || return 1
+    open_window 300 200 500 300 || return 1
+    local w=$WIN
+    wait_listed "$w" && ends_in_time && check "width of the target" 70 "$(width_of_inner "$w")"
+}
+
+case_moveresize_ignored() {
+    x11_start && start_fakewm ewmh moveresize stacking=normal || return 1
+    open_window 400 300 100 100 || return 1
+    local w=$WIN
+    wait_listed "$w" && ends_in_time && check width 70 "$(width_of_inner "$w")" &&
+        ends_in_time /RESTORE && check "width after /RESTORE" 1024 "$(width_of_inner "$w")"
+}
+
+# A window type list of type CARDINAL is no type list: not a dock.
+case_wrong_types() {
+    x11_start && start_fakewm ewmh stacking=normal &&
+        two_windows types-as-cardinal type=_NET_WM_WINDOW_TYPE_DOCK && narrowed "$HIGH" "$LOW" 300
+}
+
+# --- a reparenting window manager without EWMH (as twm) ---
+
+parent_of() { xwininfo -id "$1" -children 2>/dev/null | sed -n 's/.*Parent window id: \(0x[0-9a-f]*\).*/\1/p'; }
+
+case_reparenting_without_ewmh() {
+    x11_start && start_fakewm reparent || return 1
+    open_window 400 300 100 100 || return 1
+    local client=$WIN frame i
+    for i in $(seq 100); do
+        frame=$(parent_of "$client")
+        [ -n "$frame" ] && ! xwininfo -id "$frame" | grep -q '(the root window)' &&
+            xwininfo -id "$frame" | grep -q IsViewable && break
+        sleep 0.02
+    done
+    check "frame before" "100 100 400 320" "$(inner_of "$frame")" || return 1
+    ends_in_time /SIZE:120 && check "frame after /SIZE:120" "100 100 120 320" "$(inner_of "$frame")" &&
+        check "client after /SIZE:120" "100 120 120 300" "$(inner_of "$client")" &&
+        ends_in_time && check "frame after narrowing" "100 100 70 320" "$(inner_of "$frame")" &&
+        ends_in_time /RESTORE && check "frame after /RESTORE" "100 100 1024 320" "$(inner_of "$frame")"
+}
+
+# --- no window manager ---
+
+case_input_only_on_top() {
+    x11_start || return 1
+    open_window 400 300 100 100 || return 1
+    local w=$WIN
+    open_window 600 500 0 0 input-only || return 1
+    narrowed "$w" "$WIN" 600
+}
+
+# DOCK is the 17th type in the dock's list.
+case_dock_late_in_type_list() {
+    x11_start || return 1
+    open_window 400 300 100 100 || return 1
+    local w=$WIN
+    open_window 1024 30 0 0 pad-types=16 type=_NET_WM_WINDOW_TYPE_DOCK || return 1
+    narrowed "$w" "$WIN" 1024
+}
+
+# Extents a window manager left behind when it ended count for nothing.
+case_stale_extents() {
+    x11_start || return 1
+    open_window 400 300 100 100 extents=1,1,20,5 || return 1
+    local w=$WIN
+    ends_in_time /SIZE:120 && check "after /SIZE:120" "100 100 120 300" "$(inner_of "$w")" &&
+        ends_in_time && check "after narrowing" "100 100 70 300" "$(inner_of "$w")"
+}
+
+# The visible window is 400x300 at (100, 100); a 10 px shadow lies around it.
+case_gtk_shadow() {
+    x11_start || return 1
+    open_window 420 320 90 90 gtk=10,10,10,10 || return 1
+    local w=$WIN
+    ends_in_time /SIZE:120 && check "after /SIZE:120" "90 90 140 320" "$(inner_of "$w")" &&
+        ends_in_time /RESTORE && check "after /RESTORE" "90 90 1044 320" "$(inner_of "$w")"
+}
+
+# Minimum sizes are signed; below 1 they are none, and they never make the
+# window taller than it was.
+case_signed_size_hints() {
+    local hint expected
+    while read -r hint expected; do
+        x11_start || return 1
+        open_window 400 300 100 100 "min=$hint" || return 1
+        ends_in_time && check "with min=$hint" "$expected" "$(inner_of "$WIN")" || return 1
+        x11_stop
+    done <<'TABLE'
+-1x-1 100 100 70 300
+-2147483648x0 100 100 70 300
+10x500 100 100 70 300
+250x100 100 100 250 300
+TABLE
+}
+
+"case_$CASE"
