@@ -15,6 +15,7 @@ wm_prepare_home() { # wm_prepare_home NAME HOME
         # Windows float, as on a floating desktop; no bar, no wizard.
         mkdir -p "$2/.config/i3"
         cat >"$2/.config/i3/config" <<'EOF'
+# i3 config file (v4)
 font pango:monospace 8
 for_window [class=".*"] floating enable
 EOF

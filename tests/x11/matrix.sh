@@ -15,12 +15,16 @@ here=$(dirname "$0")
 . "$here/../../scripts/wm.sh"
 . "$here/judge.sh"
 
-# Each window manager's own limits, as "NAME=VALUE" words:
-#   narrowest=N  the smallest outer width it lets a window have
-#   nostates     it knows no maximized or fullscreen state (no EWMH)
+# Each window manager's own limits, as words:
+#   narrowest=N     the smallest outer width it lets a window have
+#   nostates        it knows no maximized or fullscreen state (no EWMH)
+#   nomaximize      it has no maximized state (a tiling desktop)
+#   keepsmaximized  a maximized window stays so whoever asks (wmctrl too)
 limits_of() {
     case $1 in
     twm) echo nostates ;;
+    i3) echo nomaximize ;;
+    awesome) echo keepsmaximized ;;
     *) echo ;;
     esac
 }
@@ -92,8 +96,25 @@ sized_out_of_state() { # sized_out_of_state STATES WIDTH
 }
 
 test_maximized() {
-    has_limit nostates && return 0
+    has_limit nostates || has_limit nomaximize && return 0
+    if has_limit keepsmaximized; then
+        kept_in_state maximized_vert,maximized_horz
+        return
+    fi
     sized_out_of_state maximized_vert,maximized_horz 200
+}
+
+# Where the window manager keeps a window in its state, deskslim ends
+# cleanly and the window stays as it was.
+kept_in_state() { # kept_in_state STATES
+    local w before
+    open_window 400 300 100 100 || return 1
+    w=$WIN
+    wmctrl -i -r "$w" -b "add,$1" || return 1
+    wait_state "$w" "$1" || return 1
+    before=$(outer_of "$w")
+    run_deskslim /SIZE:200 || return 1
+    check geometry "$before" "$(outer_of "$w")"
 }
 
 test_fullscreen() {
