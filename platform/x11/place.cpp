@@ -180,7 +180,7 @@ bool PlaceWindow(const DeskRect& outer) {
     }
     Watch();
     Property states = ReadProperty(x11.client, NET_WM_STATE, XCB_ATOM_ATOM);
-    bool fills = FillsScreen(states);
+    bool fills = x11.ewmh && FillsScreen(states); // only a window manager takes a state away
     if (fills) {
         LeaveFillingStates(states);
     }

@@ -50,6 +50,12 @@ struct X11 {
 
 extern X11 x11;
 
+// socket.cpp
+// Connects to $DISPLAY within the deadline and arms the watchdog that shuts
+// the socket down when the deadline passes; null when it cannot.
+xcb_connection_t* X11OpenSocket(int* screen);
+void X11StopWatchdog();
+
 // connection.cpp
 bool X11Connect();
 void X11Disconnect();

@@ -277,7 +277,7 @@ void Serve(int fd) {
         std::vector<uint8_t> answer;
         Append(&answer, failed);
         answer.insert(answer.end(), reason, reason + sizeof reason);
-        answer.resize(sizeof failed + failed.length * 4u);
+        answer.resize(sizeof failed + static_cast<size_t>(failed.length) * 4);
         WriteAll(fd, answer.data(), answer.size());
         return;
     }

@@ -5,13 +5,14 @@
 # ignores what it advertises; windows with odd or wrong-typed properties.
 # Each case ends with exit code 1, prints nothing, keeps within the run's
 # deadline, and leaves the geometry xwininfo shows.
-#   hostile.sh DESKSLIM TESTWINDOW FAKEWM FAKESERVER CASE
+#   hostile.sh DESKSLIM TESTWINDOW FAKEWM FAKESERVER NOTETEST CASE
 set -uo pipefail
 DESKSLIM=$1
 TESTWINDOW=$2
 FAKEWM=$3
 FAKESERVER=$4
-CASE=$5
+NOTETEST=$5
+CASE=$6
 . "$(dirname "$0")/../../scripts/x11.sh"
 . "$(dirname "$0")/lib.sh"
 WM=
@@ -155,10 +156,15 @@ case_active_window() {
     wait_listed "$HIGH" && narrowed "$HIGH" "$LOW" 300
 }
 
-# Minimized, but still mapped; its state is the 33rd of its list.
+# Minimized, but still mapped; its state comes late in a long list.
 case_hidden_on_top() {
-    x11_start && start_fakewm ewmh stacking=normal &&
-        two_windows pad-states=32 state=_NET_WM_STATE_HIDDEN && narrowed "$LOW" "$HIGH" 300
+    local pad
+    for pad in 32 5000; do
+        x11_start && start_fakewm ewmh stacking=normal &&
+            two_windows "pad-states=$pad" state=_NET_WM_STATE_HIDDEN &&
+            narrowed "$LOW" "$HIGH" 300 || return 1
+        x11_stop
+    done
 }
 
 case_other_desktop_on_top() {
@@ -265,6 +271,24 @@ case_signed_size_hints() {
 10x500 100 100 70 300
 250x100 100 100 250 300
 TABLE
+}
+
+# --- the toggle's note, kept on the window ---
+
+case_toggle_note() {
+    x11_start || return 1
+    open_window 400 300 100 100 || return 1
+    local w=$WIN
+    check "recall before" none "$("$NOTETEST" recall)" &&
+        "$NOTETEST" remember 400 -70 &&
+        check property "_DESKSLIM_WIDTHS(CARDINAL) = 400, 4294967226" \
+            "$(xprop -id "$w" _DESKSLIM_WIDTHS)" &&
+        check recall "400 -70" "$("$NOTETEST" recall)" || return 1
+    # A note of the wrong type or length is none.
+    xprop -id "$w" -f _DESKSLIM_WIDTHS 32i -set _DESKSLIM_WIDTHS "5, 6" &&
+        check "recall of an INTEGER note" none "$("$NOTETEST" recall)" &&
+        xprop -id "$w" -f _DESKSLIM_WIDTHS 32c -set _DESKSLIM_WIDTHS 5 &&
+        check "recall of one number" none "$("$NOTETEST" recall)"
 }
 
 "case_$CASE"

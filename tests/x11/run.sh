@@ -153,7 +153,13 @@ test_server_killed_while_running() {
     open_window 400 300 100 100 "kill-on-resize=$X11_SERVER_PID" || return 1
     run_deskslim /SIZE:120 || return 1
     [ "$RUN_MS" -lt 1000 ] || check time "under 1000 ms" "$RUN_MS ms" || return 1
-    ! xdpyinfo >/dev/null 2>&1 || check "X server after the first resize" gone running
+    # A loaded window manager may pass the resize on after deskslim's bound.
+    local i
+    for i in $(seq 100); do
+        xdpyinfo >/dev/null 2>&1 || return 0
+        sleep 0.02
+    done
+    check "X server after the first resize" gone running
 }
 
 # --- openbox only ---
