@@ -20,6 +20,12 @@ font pango:monospace 8
 for_window [class=".*"] floating enable
 EOF
         ;;
+    fluxbox)
+        # No wallpaper: fbsetbg finds no tool to set one and opens a message
+        # window, which would be the window on top.
+        mkdir -p "$2/.fluxbox"
+        printf 'background: none\n' >"$2/.fluxbox/overlay"
+        ;;
     fvwm3)
         # The default configuration opens a setup form on first start.
         mkdir -p "$2/.fvwm"
@@ -36,6 +42,12 @@ wm_command() { # wm_command NAME
     fluxbox) echo fluxbox ;;
     icewm) echo icewm ;;
     jwm) echo jwm ;;
+    fluxbox)
+        # No wallpaper: fbsetbg finds no tool to set one and opens a message
+        # window, which would be the window on top.
+        mkdir -p "$2/.fluxbox"
+        printf 'background: none\n' >"$2/.fluxbox/overlay"
+        ;;
     fvwm3) echo fvwm3 ;;
     metacity) echo metacity --sm-disable ;;
     kwin) echo kwin_x11 ;;
@@ -104,8 +116,22 @@ wm_start() { # wm_start NAME
     return 1
 }
 
-# wm_cleanup: removes the home made by wm_start (after x11_stop).
-wm_cleanup() {
+# wm_stop: stops the window manager while its server still runs (some, such
+# as fluxbox, hang on a server that went first), then everything x11_start
+# and wm_start started, and removes the window manager's home.
+wm_stop() {
+    if [ -n "${WM_PID:-}" ]; then
+        kill "$WM_PID" 2>/dev/null
+        local i
+        for i in $(seq 50); do
+            kill -0 "$WM_PID" 2>/dev/null || break
+            sleep 0.02
+        done
+        kill -KILL "$WM_PID" 2>/dev/null
+        wait "$WM_PID" 2>/dev/null
+        WM_PID=
+    fi
+    x11_stop
     [ -n "${WM_HOME:-}" ] && rm -rf "$WM_HOME"
     WM_HOME=
 }

@@ -141,7 +141,7 @@ cases=(test_narrow test_size test_restore test_maximized test_fullscreen test_tw
 
 passed=0
 failed=0
-trap 'x11_stop; wm_cleanup' EXIT
+trap wm_stop EXIT
 x11_start "${SCREEN_WIDTH}x768" || exit 1
 wm_start "$WM" || exit 1
 for t in "${cases[@]}"; do

@@ -56,7 +56,7 @@ cases=(test_restore_on_each_monitor test_narrow_then_restore)
 
 passed=0
 failed=0
-trap 'x11_stop; wm_cleanup' EXIT
+trap wm_stop EXIT
 x11_start 3200x1080 || exit 1
 xrandr --setmonitor L 1280/338x1024/270+0+0 screen >/dev/null &&
     xrandr --setmonitor R 1920/508x1080/286+1280+0 none >/dev/null || exit 1
