@@ -2,9 +2,12 @@
 # deskslim on two RandR monitors side by side, L 1280x1024 at 0,0 and R
 # 1920x1080 at 1280,0, on one 3200x1080 screen: "/RESTORE" gives the width
 # of the window's own monitor, the one that holds most of it.
-#   monitors.sh WM DESKSLIM TESTWINDOW     (WM: a name of scripts/wm.sh, or none)
+#   monitors.sh WM DESKSLIM TESTWINDOW
+# WM: a name of scripts/wm.sh, none, or xinerama (no window manager, and
+# Xinerama heads instead of RandR monitors).
 set -uo pipefail
 WM=$1
+LABEL=$1
 DESKSLIM=$2
 TESTWINDOW=$3
 [ "$WM" = none ] && WM=
@@ -52,21 +55,34 @@ test_narrow_then_restore() {
     check "lower-left corner" "$left $bottom" "$(corner_of "$w")"
 }
 
-cases=(test_restore_on_each_monitor test_narrow_then_restore)
+# Without RandR, the heads of Xinerama: Xvfb lays its two screens over each
+# other at 0,0, 1280x1024 and 1920x1080. A window within both gets the first
+# one's width; one past the first one's right edge gets the second's.
+test_xinerama_heads() {
+    restore_case "on both heads" 100 400 1280 && close_windows &&
+        restore_case "on the second head only" 1300 400 1920
+}
 
 passed=0
 failed=0
 trap wm_stop EXIT
-x11_start 3200x1080 || exit 1
-xrandr --setmonitor L 1280/338x1024/270+0+0 screen >/dev/null &&
-    xrandr --setmonitor R 1920/508x1080/286+1280+0 none >/dev/null || exit 1
-[ -z "$WM" ] || wm_start "$WM" || exit 1
+if [ "$WM" = xinerama ]; then
+    WM=
+    cases=(test_xinerama_heads)
+    x11_start 1280x1024 -screen 1 1920x1080x24 +xinerama -extension RANDR || exit 1
+else
+    cases=(test_restore_on_each_monitor test_narrow_then_restore)
+    x11_start 3200x1080 || exit 1
+    xrandr --setmonitor L 1280/338x1024/270+0+0 screen >/dev/null &&
+        xrandr --setmonitor R 1920/508x1080/286+1280+0 none >/dev/null || exit 1
+    [ -z "$WM" ] || wm_start "$WM" || exit 1
+fi
 for t in "${cases[@]}"; do
     if "$t"; then
-        echo "ok   ${WM:-none} $t"
+        echo "ok   $LABEL $t"
         passed=$((passed + 1))
     else
-        echo "FAIL ${WM:-none} $t"
+        echo "FAIL $LABEL $t"
         failed=$((failed + 1))
     fi
     close_windows
