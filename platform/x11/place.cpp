@@ -67,8 +67,15 @@ bool FillsScreen(const Property& states) {
            PropertyHas(states, AtomOf(NET_WM_STATE_FULLSCREEN));
 }
 
+bool IsPropertyEvent(const xcb_generic_event_t* event) {
+    return (event->response_type & 0x7F) == XCB_PROPERTY_NOTIFY &&
+           reinterpret_cast<const xcb_property_notify_event_t*>(event)->window == x11.client;
+}
+
 // Asks the window manager to leave those states and waits, within a bound,
-// until it has: the state is gone and the window has its new size.
+// until it has: the state is gone, the window has its new size, and the
+// window manager has gone quiet (its new extents and geometry can come in
+// any order, after the state or before it).
 void LeaveFillingStates(const Property& states) {
     constexpr uint32_t kRemove = 0;
     for (Atom state : {NET_WM_STATE_MAXIMIZED_HORZ, NET_WM_STATE_FULLSCREEN}) {
@@ -76,12 +83,15 @@ void LeaveFillingStates(const Property& states) {
             SendToRoot(x11.client, NET_WM_STATE, {kRemove, AtomOf(state), 0, kSourceTool, 0});
         }
     }
-    int64_t end = DeadlineNowMs() + kStateMs;
+    int64_t last = DeadlineNowMs() + kStateMs;
+    int64_t end = last;
     bool left = false;
     bool configured = false;
     while (xcb_generic_event_t* event = X11Event(static_cast<int32_t>(end - DeadlineNowMs()))) {
         bool gone = IsEventFor(event, XCB_DESTROY_NOTIFY);
-        configured = configured || IsEventFor(event, XCB_CONFIGURE_NOTIFY);
+        bool configure = IsEventFor(event, XCB_CONFIGURE_NOTIFY);
+        bool news = configure || IsPropertyEvent(event);
+        configured = configured || configure;
         if (IsEventFor(event, XCB_PROPERTY_NOTIFY)) {
             Property now = ReadProperty(x11.client, NET_WM_STATE, XCB_ATOM_ATOM);
             left = !FillsScreen(now);
@@ -91,8 +101,8 @@ void LeaveFillingStates(const Property& states) {
         if (gone) {
             return;
         }
-        if (left) { // the new size comes with the state change or soon after
-            end = std::min(end, DeadlineNowMs() + (configured ? kSettleMs : 4 * kSettleMs));
+        if (left && news) {
+            end = std::min(last, DeadlineNowMs() + (configured ? kSettleMs : 4 * kSettleMs));
         }
     }
 }
@@ -100,15 +110,13 @@ void LeaveFillingStates(const Property& states) {
 // The window's own limits from WM_NORMAL_HINTS (signed fields; a limit
 // below 1 is none). They may set the width; the height is the one the
 // window has, so they never take it past what it was.
-void ApplySizeHints(int32_t heightNow, int32_t* width, int32_t* height) {
-    Property hints = ReadProperty(x11.client, WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS);
+void ApplySizeHints(const Property& hints, int32_t heightNow, int32_t* width, int32_t* height) {
     auto field = [&hints](uint32_t flag, uint32_t index) {
         bool given = hints.count > index && (hints.values[0] & flag) != 0;
         return given ? static_cast<int32_t>(hints.values[index]) : 0;
     };
     int32_t minWidth = field(kMinSize, 5), minHeight = field(kMinSize, 6);
     int32_t maxWidth = field(kMaxSize, 7), maxHeight = field(kMaxSize, 8);
-    FreeProperty(&hints);
     int32_t asked = *height;
     if (maxWidth >= 1) {
         *width = std::min(*width, maxWidth);
@@ -171,27 +179,12 @@ void RequestMoveResize(bool moves, int32_t x, int32_t y, int32_t width, int32_t 
                 static_cast<uint32_t>(width), static_cast<uint32_t>(height)});
 }
 
-} // namespace
-
-bool PlaceWindow(const DeskRect& outer) {
-    Placement now = {};
-    if (!MeasureWindow(&now)) {
-        return false;
-    }
-    Watch();
-    Property states = ReadProperty(x11.client, NET_WM_STATE, XCB_ATOM_ATOM);
-    bool fills = x11.ewmh && FillsScreen(states); // only a window manager takes a state away
-    if (fills) {
-        LeaveFillingStates(states);
-    }
-    FreeProperty(&states);
-    if (fills && !MeasureWindow(&now)) {
-        return false;
-    }
+// Sends the request for the outer rectangle and waits for it to show.
+void Resize(const Placement& now, const Property& hints, const DeskRect& outer) {
     int32_t width = Clamp(static_cast<int64_t>(outer.width) - now.left - now.right, 1, kMaxExtent);
     int32_t height =
         Clamp(static_cast<int64_t>(outer.height) - now.top - now.bottom, 1, kMaxExtent);
-    ApplySizeHints(now.innerHeight, &width, &height);
+    ApplySizeHints(hints, now.innerHeight, &width, &height);
     // The outer corner moves by as much as the frame's top-left must.
     int32_t bottom = outer.y + outer.height;
     int64_t dx = static_cast<int64_t>(outer.x) - (now.innerX - now.left);
@@ -202,7 +195,7 @@ bool PlaceWindow(const DeskRect& outer) {
     bool moves = dx != 0 || dy != 0;
     bool sameSize = width == now.innerWidth && height == now.innerHeight;
     if (sameSize && !moves) {
-        return !X11Broken();
+        return;
     }
     if (x11.canMoveResize) {
         RequestMoveResize(moves, x, y, width, height);
@@ -215,6 +208,36 @@ bool PlaceWindow(const DeskRect& outer) {
         RequestConfigure(moves, x, y, width, height);
         AwaitSize(width, height);
     }
+}
+
+} // namespace
+
+bool PlaceWindow(const DeskRect& outer) {
+    if (X11Broken() || x11.client == XCB_WINDOW_NONE) {
+        return false;
+    }
+    // Asked before the measuring, so that all come in one round trip.
+    xcb_get_property_cookie_t statesCookie = AskProperty(x11.client, NET_WM_STATE);
+    xcb_get_property_cookie_t hintsCookie = AskProperty(x11.client, WM_NORMAL_HINTS);
+    Placement now = {};
+    bool measured = MeasureWindow(&now);
+    Property states = TakeProperty(x11.client, NET_WM_STATE, statesCookie, XCB_ATOM_ATOM);
+    Property hints = TakeProperty(x11.client, WM_NORMAL_HINTS, hintsCookie, XCB_ATOM_WM_SIZE_HINTS);
+    bool fills = x11.ewmh && FillsScreen(states); // only a window manager takes a state away
+    if (measured) {
+        Watch();
+    }
+    if (measured && fills) {
+        LeaveFillingStates(states);
+        measured = MeasureWindow(&now);
+    }
+    FreeProperty(&states);
+    if (!measured) {
+        FreeProperty(&hints);
+        return false;
+    }
+    Resize(now, hints, outer);
+    FreeProperty(&hints);
     xcb_flush(x11.connection);
     return !X11Broken();
 }

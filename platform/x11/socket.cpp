@@ -70,9 +70,8 @@ int ConnectSocket(int domain, const sockaddr* address, socklen_t length) {
     if (connect(fd, address, length) == 0) {
         return fd;
     }
-    int error = errno;
-    if ((error == EINPROGRESS || error == EAGAIN) &&
-        (DeadlinePoll(fd, POLLOUT, DEADLINE_RUN_MS) & POLLOUT) != 0) {
+    int error = errno; // EAGAIN: a local server's queue is full, as when it is stopped
+    if (error == EINPROGRESS && (DeadlinePoll(fd, POLLOUT, DEADLINE_RUN_MS) & POLLOUT) != 0) {
         socklen_t size = sizeof error;
         if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error == 0) {
             return fd;
@@ -98,20 +97,23 @@ int ConnectLocal(int number) {
 }
 
 // A host name is looked up in the background, so that a slow name server
-// costs no more than the run's time.
-int ConnectTcp(char* host, int number) {
+// costs no more than the run's time. What the lookup reads and writes is
+// static: a lookup cut short may still be running when this returns.
+int ConnectTcp(const char* host, int number) {
+    static char name[256];
+    static char port[16];
+    static addrinfo hints;
+    static gaicb lookup;
     size_t length = strlen(host);
-    if (length >= 2 && host[0] == '[' && host[length - 1] == ']') { // [::1]:0
-        host[length - 1] = '\0';
-        host++;
-    }
-    char port[16];
+    bool bracketed = length >= 2 && host[0] == '[' && host[length - 1] == ']'; // [::1]:0
+    snprintf(name, sizeof name, "%.*s", static_cast<int>(bracketed ? length - 2 : length),
+             bracketed ? host + 1 : host);
     snprintf(port, sizeof port, "%d", 6000 + number);
-    addrinfo hints = {};
+    hints = {};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
-    gaicb lookup = {};
-    lookup.ar_name = host;
+    lookup = {};
+    lookup.ar_name = name;
     lookup.ar_service = port;
     lookup.ar_request = &hints;
     gaicb* lookups[] = {&lookup};

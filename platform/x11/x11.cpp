@@ -3,9 +3,10 @@
 //
 // The desktop is the root window, or the monitor that holds the target. A
 // frame is a top-level client window, measured by its visible frame on
-// screen. The parts: connection.cpp (the connection, bounded replies and
-// checked properties), target.cpp (which window), measure.cpp (where it
-// is), place.cpp (resizing and activating it). Every operation fails
+// screen. The parts: socket.cpp (connecting within the deadline),
+// connection.cpp (the setup, bounded replies and checked properties),
+// target.cpp (which window), measure.cpp (where it is), place.cpp
+// (resizing and activating it). Every operation fails
 // quietly when there is no connection or the window has gone; nothing ever
 // ends the process or waits past the run's deadline.
 #include <cstdlib>

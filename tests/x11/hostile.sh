@@ -153,7 +153,15 @@ case_active_window() {
     LOW=$WIN
     open_window 300 200 500 300 || return 1
     HIGH=$WIN
-    wait_listed "$HIGH" && narrowed "$HIGH" "$LOW" 300
+    wait_listed "$HIGH" && narrowed "$HIGH" "$LOW" 300 || return 1
+    x11_stop
+    # An active dock is passed over too.
+    x11_start && start_fakewm ewmh stacking=normal || return 1
+    open_window 300 200 50 50 || return 1
+    LOW=$WIN
+    open_window 300 200 500 300 activate type=_NET_WM_WINDOW_TYPE_DOCK || return 1
+    HIGH=$WIN
+    wait_listed "$HIGH" && narrowed "$LOW" "$HIGH" 300
 }
 
 # Minimized, but still mapped; its state comes late in a long list.
