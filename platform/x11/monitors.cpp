@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <poll.h>
 #include <xcb/randr.h>
 #include <xcb/xcbext.h>
@@ -99,6 +100,45 @@ size_t ReplySize(const void* reply) {
     return 32 + size_t{static_cast<const xcb_generic_reply_t*>(reply)->length} * 4;
 }
 
+// Weighs every monitor of a GetMonitors reply of size bytes, as far as the
+// bytes reach whatever its counts say.
+void ConsiderRandrReply(Choice* choice, const void* reply, size_t size) {
+    const auto* bytes = static_cast<const uint8_t*>(reply);
+    size_t offset = sizeof(xcb_randr_get_monitors_reply_t);
+    if (size < offset) {
+        return;
+    }
+    uint32_t count = static_cast<const xcb_randr_get_monitors_reply_t*>(reply)->nMonitors;
+    for (uint32_t i = 0; i < count && size - offset >= sizeof(xcb_randr_monitor_info_t); i++) {
+        xcb_randr_monitor_info_t info = {};
+        memcpy(&info, bytes + offset, sizeof info);
+        size_t infoSize = sizeof info + size_t{info.nOutput} * sizeof(xcb_randr_output_t);
+        if (size - offset < infoSize) {
+            break;
+        }
+        Consider(choice, {info.x, info.y, info.width, info.height}, info.primary != 0);
+        offset += infoSize;
+    }
+}
+
+// Weighs every head of a QueryScreens reply of size bytes; Xinerama names no
+// primary head, so the first one stands for it.
+void ConsiderXineramaReply(Choice* choice, const void* reply, size_t size) {
+    const auto* bytes = static_cast<const uint8_t*>(reply);
+    size_t offset = sizeof(xcb_xinerama_query_screens_reply_t);
+    if (size < offset) {
+        return;
+    }
+    size_t room = (size - offset) / sizeof(xcb_xinerama_screen_info_t);
+    size_t count = std::min<size_t>(
+        static_cast<const xcb_xinerama_query_screens_reply_t*>(reply)->number, room);
+    for (size_t i = 0; i < count; i++) {
+        xcb_xinerama_screen_info_t head = {};
+        memcpy(&head, bytes + offset + i * sizeof head, sizeof head);
+        Consider(choice, {head.x_org, head.y_org, head.width, head.height}, i == 0);
+    }
+}
+
 bool ChooseRandrMonitor(xcb_connection_t* c, xcb_window_t root, Choice* choice) {
     // The server speaks RandR 1.5 to a client only once it asked for it.
     xcb_randr_query_version_cookie_t version = xcb_randr_query_version(c, 1, 5);
@@ -113,25 +153,11 @@ bool ChooseRandrMonitor(xcb_connection_t* c, xcb_window_t root, Choice* choice) 
         xcb_discard_reply(c, monitors.sequence);
         return false;
     }
-    auto* reply = static_cast<xcb_randr_get_monitors_reply_t*>(AwaitReply(c, monitors.sequence));
+    void* reply = AwaitReply(c, monitors.sequence);
     if (reply == nullptr) {
         return false;
     }
-    const auto* bytes = reinterpret_cast<const uint8_t*>(reply);
-    size_t end = ReplySize(reply);
-    size_t offset = sizeof(xcb_randr_get_monitors_reply_t);
-    for (uint32_t i = 0; i < reply->nMonitors; i++) {
-        if (end - offset < sizeof(xcb_randr_monitor_info_t)) {
-            break;
-        }
-        const auto* info = reinterpret_cast<const xcb_randr_monitor_info_t*>(bytes + offset);
-        size_t size = sizeof(xcb_randr_monitor_info_t) + size_t{info->nOutput} * 4;
-        if (end - offset < size) {
-            break;
-        }
-        Consider(choice, {info->x, info->y, info->width, info->height}, info->primary != 0);
-        offset += size;
-    }
+    ConsiderRandrReply(choice, reply, ReplySize(reply));
     free(reply);
     return choice->found;
 }
@@ -147,23 +173,30 @@ bool ChooseXineramaHead(xcb_connection_t* c, Choice* choice) {
         xcb_discard_reply(c, screens.sequence);
         return false;
     }
-    auto* reply = static_cast<xcb_xinerama_query_screens_reply_t*>(AwaitReply(c, screens.sequence));
+    void* reply = AwaitReply(c, screens.sequence);
     if (reply == nullptr) {
         return false;
     }
-    size_t room = (ReplySize(reply) - sizeof(xcb_xinerama_query_screens_reply_t)) /
-                  sizeof(xcb_xinerama_screen_info_t);
-    size_t count = std::min<size_t>(reply->number, room);
-    const xcb_xinerama_screen_info_t* heads = xcb_xinerama_query_screens_screen_info(reply);
-    for (size_t i = 0; i < count; i++) {
-        // Xinerama names no primary head; the first one stands for it.
-        Consider(choice, {heads[i].x_org, heads[i].y_org, heads[i].width, heads[i].height}, i == 0);
-    }
+    ConsiderXineramaReply(choice, reply, ReplySize(reply));
     free(reply);
     return choice->found;
 }
 
 } // namespace
+
+int X11MonitorFromReply(X11MonitorReply kind, const void* reply, size_t size, const DeskRect* frame,
+                        DeskRect* monitor) {
+    Choice choice = {frame, {}, 0, false, false, false};
+    if (kind == X11_RANDR_MONITORS) {
+        ConsiderRandrReply(&choice, reply, size);
+    } else {
+        ConsiderXineramaReply(&choice, reply, size);
+    }
+    if (choice.found) {
+        *monitor = choice.monitor;
+    }
+    return choice.found ? 1 : 0;
+}
 
 DeskRect X11MonitorOf(xcb_connection_t* connection, xcb_window_t root, const DeskRect* frame,
                       DeskRect screen) {
