@@ -6,33 +6,12 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <poll.h>
 #include <xcb/randr.h>
-#include <xcb/xcbext.h>
 #include <xcb/xinerama.h>
 
-#include "platform/deadline.h"
+#include "platform/x11/x11.h"
 
 namespace {
-
-// The reply to one request, or null when an error came instead, the
-// connection broke or the deadline passed.
-void* AwaitReply(xcb_connection_t* c, unsigned int sequence) {
-    xcb_flush(c);
-    for (;;) {
-        void* reply = nullptr;
-        xcb_generic_error_t* error = nullptr;
-        if (xcb_poll_for_reply(c, sequence, &reply, &error) != 0) {
-            free(error);
-            return reply;
-        }
-        if (xcb_connection_has_error(c) != 0 || DeadlineLeftMs() == 0 ||
-            DeadlinePoll(xcb_get_file_descriptor(c), POLLIN, DeadlineLeftMs()) == 0) {
-            xcb_discard_reply(c, sequence);
-            return nullptr;
-        }
-    }
-}
 
 // Asks for both extensions at once; true when the answers are in, so that
 // xcb_get_extension_data returns without waiting.
@@ -40,7 +19,7 @@ bool LearnExtensions(xcb_connection_t* c) {
     xcb_prefetch_extension_data(c, &xcb_randr_id);
     xcb_prefetch_extension_data(c, &xcb_xinerama_id);
     // Replies come in order: once this one is here, theirs are too.
-    void* last = AwaitReply(c, xcb_get_input_focus(c).sequence);
+    void* last = X11Reply(xcb_get_input_focus(c).sequence);
     free(last);
     return last != nullptr;
 }
@@ -143,8 +122,7 @@ bool ChooseRandrMonitor(xcb_connection_t* c, xcb_window_t root, Choice* choice) 
     // The server speaks RandR 1.5 to a client only once it asked for it.
     xcb_randr_query_version_cookie_t version = xcb_randr_query_version(c, 1, 5);
     xcb_randr_get_monitors_cookie_t monitors = xcb_randr_get_monitors(c, root, 1);
-    auto* versionReply =
-        static_cast<xcb_randr_query_version_reply_t*>(AwaitReply(c, version.sequence));
+    auto* versionReply = static_cast<xcb_randr_query_version_reply_t*>(X11Reply(version.sequence));
     bool speaks15 = versionReply != nullptr &&
                     (versionReply->major_version > 1 ||
                      (versionReply->major_version == 1 && versionReply->minor_version >= 5));
@@ -153,7 +131,7 @@ bool ChooseRandrMonitor(xcb_connection_t* c, xcb_window_t root, Choice* choice) 
         xcb_discard_reply(c, monitors.sequence);
         return false;
     }
-    void* reply = AwaitReply(c, monitors.sequence);
+    void* reply = X11Reply(monitors.sequence);
     if (reply == nullptr) {
         return false;
     }
@@ -165,15 +143,14 @@ bool ChooseRandrMonitor(xcb_connection_t* c, xcb_window_t root, Choice* choice) 
 bool ChooseXineramaHead(xcb_connection_t* c, Choice* choice) {
     xcb_xinerama_is_active_cookie_t active = xcb_xinerama_is_active(c);
     xcb_xinerama_query_screens_cookie_t screens = xcb_xinerama_query_screens(c);
-    auto* activeReply =
-        static_cast<xcb_xinerama_is_active_reply_t*>(AwaitReply(c, active.sequence));
+    auto* activeReply = static_cast<xcb_xinerama_is_active_reply_t*>(X11Reply(active.sequence));
     bool isActive = activeReply != nullptr && activeReply->state != 0;
     free(activeReply);
     if (!isActive) {
         xcb_discard_reply(c, screens.sequence);
         return false;
     }
-    void* reply = AwaitReply(c, screens.sequence);
+    void* reply = X11Reply(screens.sequence);
     if (reply == nullptr) {
         return false;
     }

@@ -10,7 +10,8 @@
 // The monitor that holds the largest part of frame (ties: the one that
 // holds its lower-left corner, then the primary one), from RandR 1.5
 // monitors, else Xinerama heads, else the whole screen. With no frame
-// (null), the primary monitor. Cut to the run's deadline.
+// (null), the primary monitor. connection is the X11 desktop's own: its
+// replies are waited for as all of its replies are, within the deadline.
 DeskRect X11MonitorOf(xcb_connection_t* connection, xcb_window_t root, const DeskRect* frame,
                       DeskRect screen);
 
