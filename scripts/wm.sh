@@ -3,10 +3,11 @@
 # sourced first) and with a fresh home of its own, so that no setting of the
 # machine's user and no earlier run changes what it does.
 
-# The window managers the tests know, and the Debian packages behind them.
+# The window managers the tests know, and the Debian packages behind them
+# (kwin-style-breeze is KWin's decoration: without it KWin draws no frame).
 WM_NAMES=(openbox xfwm4 fluxbox icewm jwm fvwm3 metacity kwin i3 awesome twm cwm)
-WM_PACKAGES=(openbox xfwm4 fluxbox icewm jwm fvwm3 metacity kwin-x11 i3-wm awesome twm cwm
-    dbus-daemon wmctrl x11-xserver-utils)
+WM_PACKAGES=(openbox xfwm4 fluxbox icewm jwm fvwm3 metacity kwin-x11 kwin-style-breeze i3-wm
+    awesome twm cwm dbus-daemon wmctrl x11-xserver-utils)
 
 # Writes what a window manager needs in its fresh home before it starts.
 wm_prepare_home() { # wm_prepare_home NAME HOME
@@ -61,7 +62,7 @@ wm_command() { # wm_command NAME
 
 # wm_manages: true once the window manager manages new windows: a probe
 # window has been given WM_STATE (every ICCCM window manager sets it on the
-# windows it manages), and its frame extents where EWMH ones are published.
+# windows it manages).
 wm_manages() {
     local probe i found=1
     xlogo -geometry 16x16+0+0 -name deskslim-probe >/dev/null 2>&1 &
