@@ -105,7 +105,8 @@ open_window() { # open_window WIDTH HEIGHT X Y [options...]
     for _ in $(seq 100); do
         if { [ -z "$managed" ] || xprop -id "$WIN" WM_STATE 2>/dev/null | grep -q Normal; } &&
             xwininfo -id "$WIN" 2>/dev/null | grep -q IsViewable &&
-            { [ -z "$extents" ] || xprop -id "$WIN" _NET_FRAME_EXTENTS 2>/dev/null | grep -q '='; }; then
+            { [ -z "$extents" ] || xprop -id "$WIN" _NET_FRAME_EXTENTS 2>/dev/null |
+                grep -q '='; }; then
             wait_settled "$WIN"
             return 0
         fi

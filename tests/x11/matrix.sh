@@ -62,7 +62,8 @@ test_size() {
     run_deskslim /SIZE:200 || return 1
     check "width after /SIZE:200" "$(expected_width 200)" "$(width_of "$w")" &&
         check "lower-left corner" "$corner" "$(corner_of "$w")" &&
-        run_deskslim -s:130 && check "width after -s:130" "$(expected_width 130)" "$(width_of "$w")" &&
+        run_deskslim -s:130 &&
+        check "width after -s:130" "$(expected_width 130)" "$(width_of "$w")" &&
         check "lower-left corner" "$corner" "$(corner_of "$w")"
 }
 
