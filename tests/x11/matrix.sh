@@ -4,7 +4,7 @@
 # fullscreen window, two windows, the lower-left corner kept every time.
 #   matrix.sh WM DESKSLIM TESTWINDOW
 # WM is one of WM_NAMES (scripts/wm.sh). What the window manager itself does
-# to a size (its smallest width, its increments) is allowed as its limit
+# to a window (a state it keeps or lacks) is allowed as its limit
 # below, and written in the README.
 set -uo pipefail
 WM=$1
@@ -16,7 +16,6 @@ here=$(dirname "$0")
 . "$here/judge.sh"
 
 # Each window manager's own limits, as words:
-#   narrowest=N     the smallest outer width it lets a window have
 #   nostates        it knows no maximized or fullscreen state (no EWMH)
 #   nomaximize      it has no maximized state (a tiling desktop)
 #   keepsmaximized  a maximized window stays so whoever asks (wmctrl too)
@@ -30,15 +29,6 @@ limits_of() {
 }
 LIMITS=" $(limits_of "$WM") "
 has_limit() { [[ $LIMITS == *" $1 "* ]]; }
-NARROWEST=$(sed -n 's/.* narrowest=\([0-9]*\).*/\1/p' <<<"$LIMITS")
-
-# The width a request for WIDTH gives under this window manager.
-expected_width() {
-    local width=$1
-    [ -n "$NARROWEST" ] && [ "$width" -lt "$NARROWEST" ] && width=$NARROWEST
-    echo "$width"
-}
-
 SCREEN_WIDTH=1024
 
 test_narrow() {
@@ -48,7 +38,7 @@ test_narrow() {
     corner=$(corner_of "$w")
     height=$(height_of "$w")
     run_deskslim || return 1
-    check width "$(expected_width 70)" "$(width_of "$w")" &&
+    check width 70 "$(width_of "$w")" &&
         check "lower-left corner" "$corner" "$(corner_of "$w")" &&
         check height "$height" "$(height_of "$w")" &&
         check "active window" "$w" "$(active_window)"
@@ -60,10 +50,10 @@ test_size() {
     w=$WIN
     corner=$(corner_of "$w")
     run_deskslim /SIZE:200 || return 1
-    check "width after /SIZE:200" "$(expected_width 200)" "$(width_of "$w")" &&
+    check "width after /SIZE:200" 200 "$(width_of "$w")" &&
         check "lower-left corner" "$corner" "$(corner_of "$w")" &&
         run_deskslim -s:130 &&
-        check "width after -s:130" "$(expected_width 130)" "$(width_of "$w")" &&
+        check "width after -s:130" 130 "$(width_of "$w")" &&
         check "lower-left corner" "$corner" "$(corner_of "$w")"
 }
 
@@ -91,7 +81,7 @@ sized_out_of_state() { # sized_out_of_state STATES WIDTH
     wait_state "$w" "$1" || return 1
     corner=$(corner_of "$w")
     run_deskslim "/SIZE:$2" || return 1
-    check width "$(expected_width "$2")" "$(width_of "$w")" &&
+    check width "$2" "$(width_of "$w")" &&
         check "lower-left corner" "$corner" "$(corner_of "$w")" &&
         check "state" "" "$(states_of "$w" | grep -oE 'MAXIMIZED_HORZ|FULLSCREEN')"
 }
@@ -133,7 +123,7 @@ test_two_windows() {
     secondWidth=$(width_of "$second")
     make_active "$first" || return 1
     run_deskslim || return 1
-    check "width of the active window" "$(expected_width 70)" "$(width_of "$first")" &&
+    check "width of the active window" 70 "$(width_of "$first")" &&
         check "width of the other window" "$secondWidth" "$(width_of "$second")" &&
         check "active window" "$first" "$(active_window)"
 }
