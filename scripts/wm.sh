@@ -7,7 +7,7 @@
 # (kwin-style-breeze is KWin's decoration: without it KWin draws no frame).
 WM_NAMES=(openbox xfwm4 fluxbox icewm jwm fvwm3 metacity kwin i3 awesome twm cwm)
 WM_PACKAGES=(openbox xfwm4 fluxbox icewm jwm fvwm3 metacity kwin-x11 kwin-style-breeze i3-wm
-    awesome twm cwm dbus-daemon wmctrl x11-xserver-utils)
+    awesome twm cwm dbus-daemon wmctrl x11-xserver-utils xterm)
 
 # Writes what a window manager needs in its fresh home before it starts.
 wm_prepare_home() { # wm_prepare_home NAME HOME

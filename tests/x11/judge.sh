@@ -98,6 +98,29 @@ open_window() { # open_window WIDTH HEIGHT X Y [options...]
     done
     rm -f "$out"
     [ -n "$WIN" ] || { echo "    the test window did not start"; return 1; }
+    wait_managed
+}
+
+# Starts another X program whose window has the title NAME, and waits for
+# it as open_window does.
+open_program() { # open_program NAME COMMAND...
+    local name=$1
+    shift
+    "$@" >/dev/null 2>&1 &
+    WINDOW_PIDS+=($!)
+    X11_PIDS+=($!)
+    WIN=
+    for _ in $(seq 100); do
+        WIN=$(xwininfo -root -tree 2>/dev/null |
+            sed -n "s/^ *\(0x[0-9a-f]*\) \"$name\".*/\1/p" | head -n1)
+        [ -n "$WIN" ] && break
+        sleep 0.02
+    done
+    [ -n "$WIN" ] || { echo "    $1 did not open its window"; return 1; }
+    wait_managed
+}
+
+wait_managed() {
     WINDOW_IDS+=("$WIN")
     local extents= managed=
     xprop -root _NET_SUPPORTED 2>/dev/null | grep -q _NET_FRAME_EXTENTS && extents=1
@@ -112,7 +135,7 @@ open_window() { # open_window WIDTH HEIGHT X Y [options...]
         fi
         sleep 0.02
     done
-    echo "    the window manager did not manage the test window"
+    echo "    the window manager did not manage the window"
     return 1
 }
 

@@ -128,7 +128,27 @@ test_two_windows() {
         check "active window" "$first" "$(active_window)"
 }
 
-cases=(test_narrow test_size test_restore test_maximized test_fullscreen test_two_windows)
+# A terminal sizes itself in character cells (WM_NORMAL_HINTS increments),
+# and the window manager rounds a new width to them: the width comes within
+# one cell of the one asked for, the corner stays.
+test_size_increments() {
+    local w corner cell
+    open_program matrix-xterm xterm -T matrix-xterm -fn fixed -geometry 40x10+100+100 || return 1
+    w=$WIN
+    corner=$(corner_of "$w")
+    cell=$(xprop -id "$w" WM_NORMAL_HINTS | sed -n 's/.*resize increment: \([0-9]*\) by.*/\1/p')
+    check "terminal's cell width" 6 "$cell" || return 1
+    run_deskslim /SIZE:200 || return 1
+    local width
+    width=$(width_of "$w")
+    [ "$width" -gt $((200 - cell)) ] && [ "$width" -lt $((200 + cell)) ] ||
+        check "width within a cell of 200" "$((200 - cell + 1))..$((200 + cell - 1))" "$width" ||
+        return 1
+    check "lower-left corner" "$corner" "$(corner_of "$w")"
+}
+
+cases=(test_narrow test_size test_restore test_maximized test_fullscreen test_two_windows
+    test_size_increments)
 
 passed=0
 failed=0
