@@ -19,11 +19,14 @@ here=$(dirname "$0")
 #   nostates        it knows no maximized or fullscreen state (no EWMH)
 #   nomaximize      it has no maximized state (a tiling desktop)
 #   keepsmaximized  a maximized window stays so whoever asks (wmctrl too)
+#   abovetaskbar    a window's inside never goes below the work area
+#                   (_NET_WORKAREA): a taller one is moved up
 limits_of() {
     case $1 in
     twm) echo nostates ;;
     i3) echo nomaximize ;;
     awesome) echo keepsmaximized ;;
+    icewm) echo abovetaskbar ;;
     *) echo ;;
     esac
 }
@@ -77,13 +80,29 @@ sized_out_of_state() { # sized_out_of_state STATES WIDTH
     local w corner
     open_window 400 300 100 100 || return 1
     w=$WIN
+    local extents # the decoration out of the state
+    extents=$(xprop -id "$w" _NET_FRAME_EXTENTS 2>/dev/null | sed -n 's/.*= //p')
     wmctrl -i -r "$w" -b "add,$1" || return 1
     wait_state "$w" "$1" || return 1
     corner=$(corner_of "$w")
+    has_limit abovetaskbar && corner=$(above_taskbar "$corner" "${extents##*, }")
     run_deskslim "/SIZE:$2" || return 1
     check width "$2" "$(width_of "$w")" &&
         check "lower-left corner" "$corner" "$(corner_of "$w")" &&
         check "state" "" "$(states_of "$w" | grep -oE 'MAXIMIZED_HORZ|FULLSCREEN')"
+}
+
+# The corner LEFT BOTTOM of a window whose bottom decoration is BOTTOM px,
+# moved up as far as the window manager moves it to keep the window's inside
+# above the work area's bottom edge.
+above_taskbar() { # above_taskbar "LEFT BOTTOM" BOTTOM
+    local left bottom top height
+    read -r left bottom <<<"$1"
+    read -r top height < <(xprop -root _NET_WORKAREA |
+        sed -n 's/.*= [0-9]*, \([0-9]*\), [0-9]*, \([0-9]*\).*/\1 \2/p')
+    local lowest=$((top + height + $2))
+    [ "$bottom" -gt "$lowest" ] && bottom=$lowest
+    echo "$left $bottom"
 }
 
 test_maximized() {
