@@ -21,12 +21,15 @@ here=$(dirname "$0")
 #   keepsmaximized  a maximized window stays so whoever asks (wmctrl too)
 #   abovetaskbar    a window's inside never goes below the work area
 #                   (_NET_WORKAREA): a taller one is moved up
+#   edgeinset=N     a window a few px wide, moved to the screen's left edge,
+#                   is put N px in (deskslim's 10 px step leaving a state)
 limits_of() {
     case $1 in
     twm) echo nostates ;;
     i3) echo nomaximize ;;
     awesome) echo keepsmaximized ;;
     icewm) echo abovetaskbar ;;
+    xfwm4) echo edgeinset=18 ;;
     *) echo ;;
     esac
 }
@@ -86,6 +89,9 @@ sized_out_of_state() { # sized_out_of_state STATES WIDTH
     wait_state "$w" "$1" || return 1
     corner=$(corner_of "$w")
     has_limit abovetaskbar && corner=$(above_taskbar "$corner" "${extents##*, }")
+    local inset
+    inset=$(sed -n 's/.* edgeinset=\([0-9]*\) .*/\1/p' <<<"$LIMITS")
+    [ -n "$inset" ] && [ "${corner% *}" = 0 ] && corner="$inset ${corner#* }"
     run_deskslim "/SIZE:$2" || return 1
     check width "$2" "$(width_of "$w")" &&
         check "lower-left corner" "$corner" "$(corner_of "$w")" &&
