@@ -184,14 +184,18 @@ make_active() {
     return 1
 }
 
-# Runs deskslim; fails unless it ends with 1 and prints nothing, and waits
-# for the window manager to settle the window.
+# Runs deskslim; fails unless it ends with 1, prints nothing and ends within
+# its 2 s deadline (with room for a loaded machine), and waits for the window
+# manager to settle the window.
 run_deskslim() {
-    local output rc
+    local output rc start ms
+    start=$(date +%s%N)
     output=$(timeout 10 "$DESKSLIM" "$@" 2>&1) # a hang ends after 10 s
     rc=$?
+    ms=$((($(date +%s%N) - start) / 1000000))
     check "exit code of deskslim $*" 1 "$rc" || return 1
     check "output of deskslim $*" "" "$output" || return 1
+    [ "$ms" -lt 3000 ] || check "time of deskslim $*" "under 3000 ms" "$ms ms" || return 1
     local window
     for window in "${WINDOW_IDS[@]}"; do
         wait_settled "$window"
