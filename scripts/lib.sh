@@ -23,7 +23,7 @@ need_packages() {
 
 # The packages every build needs.
 BUILD_PACKAGES=(cmake make pkg-config g++ clang clang-format clang-tidy libgtest-dev libbenchmark-dev
-    libxcb1-dev libxau-dev libsystemd-dev libsimdjson-dev)
+    libxcb1-dev libxau-dev libxcb-randr0-dev libxcb-xinerama0-dev libsystemd-dev libsimdjson-dev)
 
 # The sanitizer and libFuzzer runtimes of clang.
 SANITIZER_PACKAGES=(libclang-rt-14-dev)

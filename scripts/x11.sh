@@ -6,15 +6,16 @@ X11_PACKAGES=(xvfb openbox x11-utils x11-apps xdotool imagemagick)
 
 X11_PIDS=()
 
-# x11_start [WIDTHxHEIGHT]: starts Xvfb on a display number the server
-# picks itself (-displayfd), so that runs side by side never share one, and
-# exports DISPLAY for it. -noreset keeps the server's state (its monitors)
-# when its last client leaves.
+# x11_start [WIDTHxHEIGHT [XVFB_OPTION...]]: starts Xvfb on a display number
+# the server picks itself (-displayfd), so that runs side by side never share
+# one, and exports DISPLAY for it. -noreset keeps the server's state (its
+# monitors) when its last client leaves.
 x11_start() {
     local size=${1:-1024x768}
+    shift $(($# > 0 ? 1 : 0))
     local numberFile
     numberFile=$(mktemp)
-    Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp -noreset 3>"$numberFile" \
+    Xvfb -displayfd 3 -screen 0 "${size}x24" "$@" -nolisten tcp -noreset 3>"$numberFile" \
         >/dev/null 2>&1 &
     X11_PIDS+=($!)
     X11_SERVER_PID=$!

@@ -1,6 +1,193 @@
+// The monitors of an X screen: RandR 1.5 monitors, else Xinerama heads, else
+// the screen itself. Every reply is waited for within the run's deadline and
+// read only as far as its real length reaches.
 #include "platform/x11/monitors.h"
 
-DeskRect X11MonitorOf(xcb_connection_t* /*connection*/, xcb_window_t /*root*/,
-                      const DeskRect* /*frame*/, DeskRect screen) {
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <xcb/randr.h>
+#include <xcb/xinerama.h>
+
+#include "platform/x11/x11.h"
+
+namespace {
+
+// Asks for both extensions at once; true when the answers are in, so that
+// xcb_get_extension_data returns without waiting.
+bool LearnExtensions(xcb_connection_t* c) {
+    xcb_prefetch_extension_data(c, &xcb_randr_id);
+    xcb_prefetch_extension_data(c, &xcb_xinerama_id);
+    // Replies come in order: once this one is here, theirs are too.
+    void* last = X11Reply(xcb_get_input_focus(c).sequence);
+    free(last);
+    return last != nullptr;
+}
+
+bool Present(xcb_connection_t* c, xcb_extension_t* extension) {
+    const xcb_query_extension_reply_t* data = xcb_get_extension_data(c, extension);
+    return data != nullptr && data->present != 0;
+}
+
+// The best monitor so far for one frame.
+struct Choice {
+    const DeskRect* frame;
+    DeskRect monitor;
+    int64_t overlap;
+    bool holdsCorner;
+    bool primary;
+    bool found;
+};
+
+int64_t Overlap(const DeskRect& a, const DeskRect& b) {
+    int64_t width = std::min<int64_t>(int64_t{a.x} + a.width, int64_t{b.x} + b.width) -
+                    std::max<int64_t>(a.x, b.x);
+    int64_t height = std::min<int64_t>(int64_t{a.y} + a.height, int64_t{b.y} + b.height) -
+                     std::max<int64_t>(a.y, b.y);
+    return width > 0 && height > 0 ? width * height : 0;
+}
+
+bool Holds(const DeskRect& rect, int64_t x, int64_t y) {
+    return x >= rect.x && x < int64_t{rect.x} + rect.width && y >= rect.y &&
+           y < int64_t{rect.y} + rect.height;
+}
+
+// Weighs one monitor: the largest part of the frame, then its lower-left
+// corner, then the primary monitor; the first of equals stays.
+void Consider(Choice* choice, DeskRect monitor, bool primary) {
+    if (monitor.width <= 0 || monitor.height <= 0) {
+        return;
+    }
+    int64_t overlap = 0;
+    bool holdsCorner = false;
+    if (choice->frame != nullptr) {
+        const DeskRect& frame = *choice->frame;
+        overlap = Overlap(frame, monitor);
+        holdsCorner = Holds(monitor, frame.x, int64_t{frame.y} + frame.height - 1);
+    }
+    bool better =
+        !choice->found || overlap > choice->overlap ||
+        (overlap == choice->overlap &&
+         (holdsCorner != choice->holdsCorner ? holdsCorner : primary && !choice->primary));
+    if (better) {
+        *choice = {choice->frame, monitor, overlap, holdsCorner, primary, true};
+    }
+}
+
+// Bytes of a reply: the fixed 32 and the length it gives in 4-byte units.
+size_t ReplySize(const void* reply) {
+    return 32 + size_t{static_cast<const xcb_generic_reply_t*>(reply)->length} * 4;
+}
+
+// Weighs every monitor of a GetMonitors reply of size bytes, as far as the
+// bytes reach whatever its counts say.
+void ConsiderRandrReply(Choice* choice, const void* reply, size_t size) {
+    const auto* bytes = static_cast<const uint8_t*>(reply);
+    size_t offset = sizeof(xcb_randr_get_monitors_reply_t);
+    if (size < offset) {
+        return;
+    }
+    uint32_t count = static_cast<const xcb_randr_get_monitors_reply_t*>(reply)->nMonitors;
+    for (uint32_t i = 0; i < count && size - offset >= sizeof(xcb_randr_monitor_info_t); i++) {
+        xcb_randr_monitor_info_t info = {};
+        memcpy(&info, bytes + offset, sizeof info);
+        size_t infoSize = sizeof info + size_t{info.nOutput} * sizeof(xcb_randr_output_t);
+        if (size - offset < infoSize) {
+            break;
+        }
+        Consider(choice, {info.x, info.y, info.width, info.height}, info.primary != 0);
+        offset += infoSize;
+    }
+}
+
+// Weighs every head of a QueryScreens reply of size bytes; Xinerama names no
+// primary head, so the first one stands for it.
+void ConsiderXineramaReply(Choice* choice, const void* reply, size_t size) {
+    const auto* bytes = static_cast<const uint8_t*>(reply);
+    size_t offset = sizeof(xcb_xinerama_query_screens_reply_t);
+    if (size < offset) {
+        return;
+    }
+    size_t room = (size - offset) / sizeof(xcb_xinerama_screen_info_t);
+    size_t count = std::min<size_t>(
+        static_cast<const xcb_xinerama_query_screens_reply_t*>(reply)->number, room);
+    for (size_t i = 0; i < count; i++) {
+        xcb_xinerama_screen_info_t head = {};
+        memcpy(&head, bytes + offset + i * sizeof head, sizeof head);
+        Consider(choice, {head.x_org, head.y_org, head.width, head.height}, i == 0);
+    }
+}
+
+bool ChooseRandrMonitor(xcb_connection_t* c, xcb_window_t root, Choice* choice) {
+    // The server speaks RandR 1.5 to a client only once it asked for it.
+    xcb_randr_query_version_cookie_t version = xcb_randr_query_version(c, 1, 5);
+    xcb_randr_get_monitors_cookie_t monitors = xcb_randr_get_monitors(c, root, 1);
+    auto* versionReply = static_cast<xcb_randr_query_version_reply_t*>(X11Reply(version.sequence));
+    bool speaks15 = versionReply != nullptr &&
+                    (versionReply->major_version > 1 ||
+                     (versionReply->major_version == 1 && versionReply->minor_version >= 5));
+    free(versionReply);
+    if (!speaks15) {
+        xcb_discard_reply(c, monitors.sequence);
+        return false;
+    }
+    void* reply = X11Reply(monitors.sequence);
+    if (reply == nullptr) {
+        return false;
+    }
+    ConsiderRandrReply(choice, reply, ReplySize(reply));
+    free(reply);
+    return choice->found;
+}
+
+bool ChooseXineramaHead(xcb_connection_t* c, Choice* choice) {
+    xcb_xinerama_is_active_cookie_t active = xcb_xinerama_is_active(c);
+    xcb_xinerama_query_screens_cookie_t screens = xcb_xinerama_query_screens(c);
+    auto* activeReply = static_cast<xcb_xinerama_is_active_reply_t*>(X11Reply(active.sequence));
+    bool isActive = activeReply != nullptr && activeReply->state != 0;
+    free(activeReply);
+    if (!isActive) {
+        xcb_discard_reply(c, screens.sequence);
+        return false;
+    }
+    void* reply = X11Reply(screens.sequence);
+    if (reply == nullptr) {
+        return false;
+    }
+    ConsiderXineramaReply(choice, reply, ReplySize(reply));
+    free(reply);
+    return choice->found;
+}
+
+} // namespace
+
+int X11MonitorFromReply(X11MonitorReply kind, const void* reply, size_t size, const DeskRect* frame,
+                        DeskRect* monitor) {
+    Choice choice = {frame, {}, 0, false, false, false};
+    if (kind == X11_RANDR_MONITORS) {
+        ConsiderRandrReply(&choice, reply, size);
+    } else {
+        ConsiderXineramaReply(&choice, reply, size);
+    }
+    if (choice.found) {
+        *monitor = choice.monitor;
+    }
+    return choice.found ? 1 : 0;
+}
+
+DeskRect X11MonitorOf(xcb_connection_t* connection, xcb_window_t root, const DeskRect* frame,
+                      DeskRect screen) {
+    if (connection == nullptr || xcb_connection_has_error(connection) != 0 ||
+        !LearnExtensions(connection)) {
+        return screen;
+    }
+    Choice choice = {frame, screen, 0, false, false, false};
+    if (Present(connection, &xcb_randr_id) && ChooseRandrMonitor(connection, root, &choice)) {
+        return choice.monitor;
+    }
+    choice = {frame, screen, 0, false, false, false};
+    if (Present(connection, &xcb_xinerama_id) && ChooseXineramaHead(connection, &choice)) {
+        return choice.monitor;
+    }
     return screen;
 }

@@ -1,0 +1,138 @@
+# Shared by the scripts and tests that run deskslim under real window
+# managers, each on a private display started with x11_start (scripts/x11.sh,
+# sourced first) and with a fresh home of its own, so that no setting of the
+# machine's user and no earlier run changes what it does.
+
+# The window managers the tests know, and the Debian packages behind them
+# (kwin-style-breeze is KWin's decoration: without it KWin draws no frame).
+WM_NAMES=(openbox xfwm4 fluxbox icewm jwm fvwm3 metacity kwin i3 awesome twm cwm)
+WM_PACKAGES=(openbox xfwm4 fluxbox icewm jwm fvwm3 metacity kwin-x11 kwin-style-breeze i3-wm
+    awesome twm cwm dbus-daemon wmctrl x11-xserver-utils xterm)
+
+# Writes what a window manager needs in its fresh home before it starts.
+wm_prepare_home() { # wm_prepare_home NAME HOME
+    case $1 in
+    i3)
+        # Windows float, as on a floating desktop; no bar, no wizard.
+        mkdir -p "$2/.config/i3"
+        cat >"$2/.config/i3/config" <<'EOF'
+# i3 config file (v4)
+font pango:monospace 8
+for_window [class=".*"] floating enable
+EOF
+        ;;
+    fluxbox)
+        # No wallpaper: fbsetbg finds no tool to set one and opens a message
+        # window, which would be the window on top.
+        mkdir -p "$2/.fluxbox"
+        printf 'background: none\n' >"$2/.fluxbox/overlay"
+        ;;
+    fvwm3)
+        # The default configuration opens a setup form on first start.
+        mkdir -p "$2/.fvwm"
+        printf 'Style * ClickToFocus\n' >"$2/.fvwm/config"
+        ;;
+    esac
+}
+
+# The command line of each window manager, as it runs on a private display.
+wm_command() { # wm_command NAME
+    case $1 in
+    openbox) echo openbox --sm-disable ;;
+    xfwm4) echo xfwm4 --compositor=off --sm-client-disable ;;
+    fluxbox) echo fluxbox ;;
+    icewm) echo icewm ;;
+    jwm) echo jwm ;;
+    fluxbox)
+        # No wallpaper: fbsetbg finds no tool to set one and opens a message
+        # window, which would be the window on top.
+        mkdir -p "$2/.fluxbox"
+        printf 'background: none\n' >"$2/.fluxbox/overlay"
+        ;;
+    fvwm3) echo fvwm3 ;;
+    metacity) echo metacity --sm-disable ;;
+    kwin) echo kwin_x11 ;;
+    i3) echo i3 ;;
+    awesome) echo awesome ;;
+    twm) echo twm ;;
+    cwm) echo cwm ;;
+    *) return 1 ;;
+    esac
+}
+
+# wm_manages: true once the window manager manages new windows: a probe
+# window has been given WM_STATE (every ICCCM window manager sets it on the
+# windows it manages).
+wm_manages() {
+    local probe i found=1
+    xlogo -geometry 16x16+0+0 -name deskslim-probe >/dev/null 2>&1 &
+    probe=$!
+    for i in $(seq 20); do
+        local window
+        window=$(xwininfo -root -tree 2>/dev/null |
+            sed -n 's/^ *\(0x[0-9a-f]*\) "deskslim-probe".*/\1/p' | head -n1)
+        if [ -n "$window" ] && xprop -id "$window" WM_STATE 2>/dev/null | grep -q Normal; then
+            found=0
+            break
+        fi
+        sleep 0.05
+    done
+    kill "$probe" 2>/dev/null
+    wait "$probe" 2>/dev/null
+    return $found
+}
+
+# wm_start NAME: starts that window manager on $DISPLAY with a fresh home
+# (and its own session bus), and waits until it manages windows.
+wm_start() { # wm_start NAME
+    local command
+    command=$(wm_command "$1") || {
+        echo "unknown window manager $1" >&2
+        return 1
+    }
+    WM_HOME=$(mktemp -d)
+    wm_prepare_home "$1" "$WM_HOME"
+    mkdir -m 700 "$WM_HOME/run"
+    dbus-daemon --session --nofork --nopidfile --address="unix:path=$WM_HOME/run/bus" \
+        >/dev/null 2>&1 &
+    X11_PIDS+=($!)
+    local i
+    for i in $(seq 100); do
+        [ -S "$WM_HOME/run/bus" ] && break
+        sleep 0.01
+    done
+    # shellcheck disable=SC2086 # the command is words
+    HOME=$WM_HOME XDG_CONFIG_HOME=$WM_HOME/.config XDG_CACHE_HOME=$WM_HOME/.cache \
+        XDG_DATA_HOME=$WM_HOME/.local/share XDG_RUNTIME_DIR=$WM_HOME/run \
+        DBUS_SESSION_BUS_ADDRESS="unix:path=$WM_HOME/run/bus" KWIN_COMPOSE=N \
+        QT_QPA_PLATFORM=xcb $command >"$WM_HOME/log" 2>&1 &
+    X11_PIDS+=($!)
+    WM_PID=$!
+    for i in $(seq 30); do
+        kill -0 "$WM_PID" 2>/dev/null || break
+        wm_manages && return 0
+    done
+    echo "$1 did not start on $DISPLAY:" >&2
+    tail -n 5 "$WM_HOME/log" >&2
+    return 1
+}
+
+# wm_stop: stops the window manager while its server still runs (some, such
+# as fluxbox, hang on a server that went first), then everything x11_start
+# and wm_start started, and removes the window manager's home.
+wm_stop() {
+    if [ -n "${WM_PID:-}" ]; then
+        kill "$WM_PID" 2>/dev/null
+        local i
+        for i in $(seq 50); do
+            kill -0 "$WM_PID" 2>/dev/null || break
+            sleep 0.02
+        done
+        kill -KILL "$WM_PID" 2>/dev/null
+        wait "$WM_PID" 2>/dev/null
+        WM_PID=
+    fi
+    x11_stop
+    [ -n "${WM_HOME:-}" ] && rm -rf "$WM_HOME"
+    WM_HOME=
+}

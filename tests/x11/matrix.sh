@@ -1,0 +1,194 @@
+#!/usr/bin/env bash
+# deskslim under one real window manager on a private Xvfb display, judged
+# with xwininfo and xprop: narrow, /SIZE:n, /RESTORE, a maximized and a
+# fullscreen window, two windows, the lower-left corner kept every time.
+#   matrix.sh WM DESKSLIM TESTWINDOW
+# WM is one of WM_NAMES (scripts/wm.sh). What the window manager itself does
+# to a window (a state it keeps or lacks) is allowed as its limit
+# below, and written in the README.
+set -uo pipefail
+WM=$1
+DESKSLIM=$2
+TESTWINDOW=$3
+here=$(dirname "$0")
+. "$here/../../scripts/x11.sh"
+. "$here/../../scripts/wm.sh"
+. "$here/judge.sh"
+
+# Each window manager's own limits, as words:
+#   nostates        it knows no maximized or fullscreen state (no EWMH)
+#   nomaximize      it has no maximized state (a tiling desktop)
+#   keepsmaximized  a maximized window stays so whoever asks (wmctrl too)
+#   abovetaskbar    a window's inside never goes below the work area
+#                   (_NET_WORKAREA): a taller one is moved up
+#   edgeinset=N     a window a few px wide, moved to the screen's left edge,
+#                   is put N px in (deskslim's 10 px step leaving a state)
+limits_of() {
+    case $1 in
+    twm) echo nostates ;;
+    i3) echo nomaximize ;;
+    awesome) echo keepsmaximized ;;
+    icewm) echo abovetaskbar ;;
+    xfwm4) echo edgeinset=18 ;;
+    *) echo ;;
+    esac
+}
+LIMITS=" $(limits_of "$WM") "
+has_limit() { [[ $LIMITS == *" $1 "* ]]; }
+SCREEN_WIDTH=1024
+
+test_narrow() {
+    local w corner height
+    open_window 400 300 100 100 || return 1
+    w=$WIN
+    corner=$(corner_of "$w")
+    height=$(height_of "$w")
+    run_deskslim || return 1
+    check width 70 "$(width_of "$w")" &&
+        check "lower-left corner" "$corner" "$(corner_of "$w")" &&
+        check height "$height" "$(height_of "$w")" &&
+        check "active window" "$w" "$(active_window)"
+}
+
+test_size() {
+    local w corner
+    open_window 400 300 120 150 || return 1
+    w=$WIN
+    corner=$(corner_of "$w")
+    run_deskslim /SIZE:200 || return 1
+    check "width after /SIZE:200" 200 "$(width_of "$w")" &&
+        check "lower-left corner" "$corner" "$(corner_of "$w")" &&
+        run_deskslim -s:130 &&
+        check "width after -s:130" 130 "$(width_of "$w")" &&
+        check "lower-left corner" "$corner" "$(corner_of "$w")"
+}
+
+test_restore() {
+    local w corner height
+    open_window 300 300 0 100 || return 1
+    w=$WIN
+    run_deskslim || return 1
+    corner=$(corner_of "$w")
+    height=$(height_of "$w")
+    run_deskslim /RESTORE || return 1
+    check "width after /RESTORE" "$SCREEN_WIDTH" "$(width_of "$w")" &&
+        check "lower-left corner" "$corner" "$(corner_of "$w")" &&
+        check height "$height" "$(height_of "$w")"
+}
+
+# A window the window manager maximized, or made fullscreen, at the user's
+# word (wmctrl): deskslim takes it out of that state and sizes it, keeping
+# the corner it had in it.
+sized_out_of_state() { # sized_out_of_state STATES WIDTH
+    local w corner
+    open_window 400 300 100 100 || return 1
+    w=$WIN
+    local extents # the decoration out of the state
+    extents=$(xprop -id "$w" _NET_FRAME_EXTENTS 2>/dev/null | sed -n 's/.*= //p')
+    wmctrl -i -r "$w" -b "add,$1" || return 1
+    wait_state "$w" "$1" || return 1
+    corner=$(corner_of "$w")
+    has_limit abovetaskbar && corner=$(above_taskbar "$corner" "${extents##*, }")
+    local inset
+    inset=$(sed -n 's/.* edgeinset=\([0-9]*\) .*/\1/p' <<<"$LIMITS")
+    [ -n "$inset" ] && [ "${corner% *}" = 0 ] && corner="$inset ${corner#* }"
+    run_deskslim "/SIZE:$2" || return 1
+    check width "$2" "$(width_of "$w")" &&
+        check "lower-left corner" "$corner" "$(corner_of "$w")" &&
+        check "state" "" "$(states_of "$w" | grep -oE 'MAXIMIZED_HORZ|FULLSCREEN')"
+}
+
+# The corner LEFT BOTTOM of a window whose bottom decoration is BOTTOM px,
+# moved up as far as the window manager moves it to keep the window's inside
+# above the work area's bottom edge.
+above_taskbar() { # above_taskbar "LEFT BOTTOM" BOTTOM
+    local left bottom top height
+    read -r left bottom <<<"$1"
+    read -r top height < <(xprop -root _NET_WORKAREA |
+        sed -n 's/.*= [0-9]*, \([0-9]*\), [0-9]*, \([0-9]*\).*/\1 \2/p')
+    local lowest=$((top + height + $2))
+    [ "$bottom" -gt "$lowest" ] && bottom=$lowest
+    echo "$left $bottom"
+}
+
+test_maximized() {
+    has_limit nostates || has_limit nomaximize && return 0
+    if has_limit keepsmaximized; then
+        kept_in_state maximized_vert,maximized_horz
+        return
+    fi
+    sized_out_of_state maximized_vert,maximized_horz 200
+}
+
+# Where the window manager keeps a window in its state, deskslim ends
+# cleanly and the window stays as it was.
+kept_in_state() { # kept_in_state STATES
+    local w before
+    open_window 400 300 100 100 || return 1
+    w=$WIN
+    wmctrl -i -r "$w" -b "add,$1" || return 1
+    wait_state "$w" "$1" || return 1
+    before=$(outer_of "$w")
+    run_deskslim /SIZE:200 || return 1
+    check geometry "$before" "$(outer_of "$w")"
+}
+
+test_fullscreen() {
+    has_limit nostates && return 0
+    sized_out_of_state fullscreen 300
+}
+
+# The user works in the older of two windows: that one is narrowed.
+test_two_windows() {
+    local first second secondWidth
+    open_window 300 200 50 50 || return 1
+    first=$WIN
+    open_window 300 200 500 300 || return 1
+    second=$WIN
+    secondWidth=$(width_of "$second")
+    make_active "$first" || return 1
+    run_deskslim || return 1
+    check "width of the active window" 70 "$(width_of "$first")" &&
+        check "width of the other window" "$secondWidth" "$(width_of "$second")" &&
+        check "active window" "$first" "$(active_window)"
+}
+
+# A terminal sizes itself in character cells (WM_NORMAL_HINTS increments),
+# and the window manager rounds a new width to them: the width comes within
+# one cell of the one asked for, the corner stays.
+test_size_increments() {
+    local w corner cell
+    open_program matrix-xterm xterm -T matrix-xterm -fn fixed -geometry 40x10+100+100 || return 1
+    w=$WIN
+    corner=$(corner_of "$w")
+    cell=$(xprop -id "$w" WM_NORMAL_HINTS | sed -n 's/.*resize increment: \([0-9]*\) by.*/\1/p')
+    check "terminal's cell width" 6 "$cell" || return 1
+    run_deskslim /SIZE:200 || return 1
+    local width
+    width=$(width_of "$w")
+    [ "$width" -gt $((200 - cell)) ] && [ "$width" -lt $((200 + cell)) ] ||
+        check "width within a cell of 200" "$((200 - cell + 1))..$((200 + cell - 1))" "$width" ||
+        return 1
+    check "lower-left corner" "$corner" "$(corner_of "$w")"
+}
+
+cases=(test_narrow test_size test_restore test_maximized test_fullscreen test_two_windows
+    test_size_increments)
+
+passed=0
+failed=0
+trap wm_stop EXIT
+x11_start "${SCREEN_WIDTH}x768" || exit 1
+wm_start "$WM" || exit 1
+for t in "${cases[@]}"; do
+    if "$t"; then
+        echo "ok   $WM $t"
+        passed=$((passed + 1))
+    else
+        echo "FAIL $WM $t"
+        failed=$((failed + 1))
+    fi
+    close_windows
+done
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ]

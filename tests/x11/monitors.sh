@@ -1,0 +1,91 @@
+#!/usr/bin/env bash
+# deskslim on two RandR monitors side by side, L 1280x1024 at 0,0 and R
+# 1920x1080 at 1280,0, on one 3200x1080 screen: "/RESTORE" gives the width
+# of the window's own monitor, the one that holds most of it.
+#   monitors.sh WM DESKSLIM TESTWINDOW
+# WM: a name of scripts/wm.sh, none, or xinerama (no window manager, and
+# Xinerama heads instead of RandR monitors).
+set -uo pipefail
+WM=$1
+LABEL=$1
+DESKSLIM=$2
+TESTWINDOW=$3
+[ "$WM" = none ] && WM=
+here=$(dirname "$0")
+. "$here/../../scripts/x11.sh"
+. "$here/../../scripts/wm.sh"
+. "$here/judge.sh"
+
+# A window WIDTH wide at LEFT gets the EXPECTED width from /RESTORE, and
+# keeps its lower-left corner.
+restore_case() { # restore_case DESCRIPTION LEFT WIDTH EXPECTED
+    local w corner
+    open_window "$3" 300 "$2" 200 || return 1
+    w=$WIN
+    corner=$(corner_of "$w")
+    run_deskslim /RESTORE || return 1
+    check "$1: width" "$4" "$(width_of "$w")" &&
+        check "$1: lower-left corner" "$corner" "$(corner_of "$w")"
+}
+
+test_restore_on_each_monitor() {
+    restore_case "on L" 0 400 1280 && close_windows &&
+        restore_case "on R" 1280 400 1920 && close_windows &&
+        restore_case "mostly on L" 1000 400 1280 && close_windows &&
+        restore_case "mostly on R" 1100 400 1920 || return 1
+    # Equal parts: the monitor that holds the lower-left corner. Only the
+    # bare window's frame is known to the pixel.
+    [ -n "$WM" ] || { close_windows && restore_case "an equal part on each" 1180 200 1280; }
+}
+
+# Narrowed on its monitor, a window comes back to that monitor's width with
+# its corner where it was, 20 px past the screen's right edge; a window
+# manager (openbox) may pull it back onto the screen, which is its own doing.
+test_narrow_then_restore() {
+    local w corner left bottom
+    open_window 400 300 1300 400 || return 1
+    w=$WIN
+    corner=$(corner_of "$w")
+    run_deskslim || return 1
+    check "narrowed width" 70 "$(width_of "$w")" &&
+        check "lower-left corner" "$corner" "$(corner_of "$w")" &&
+        run_deskslim /RESTORE && check "restored width" 1920 "$(width_of "$w")" || return 1
+    read -r left bottom <<<"$corner"
+    [ -z "$WM" ] || left=$((3200 - 1920))
+    check "lower-left corner" "$left $bottom" "$(corner_of "$w")"
+}
+
+# Without RandR, the heads of Xinerama: Xvfb lays its two screens over each
+# other at 0,0, 1280x1024 and 1920x1080. A window within both gets the first
+# one's width; one past the first one's right edge gets the second's.
+test_xinerama_heads() {
+    restore_case "on both heads" 100 400 1280 && close_windows &&
+        restore_case "on the second head only" 1300 400 1920
+}
+
+passed=0
+failed=0
+trap wm_stop EXIT
+if [ "$WM" = xinerama ]; then
+    WM=
+    cases=(test_xinerama_heads)
+    x11_start 1280x1024 -screen 1 1920x1080x24 +xinerama -extension RANDR || exit 1
+else
+    cases=(test_restore_on_each_monitor test_narrow_then_restore)
+    x11_start 3200x1080 || exit 1
+    xrandr --setmonitor L 1280/338x1024/270+0+0 screen >/dev/null &&
+        xrandr --setmonitor R 1920/508x1080/286+1280+0 none >/dev/null || exit 1
+    [ -z "$WM" ] || wm_start "$WM" || exit 1
+fi
+for t in "${cases[@]}"; do
+    if "$t"; then
+        echo "ok   $LABEL $t"
+        passed=$((passed + 1))
+    else
+        echo "FAIL $LABEL $t"
+        failed=$((failed + 1))
+    fi
+    close_windows
+done
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ]
