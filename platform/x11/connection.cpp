@@ -34,6 +34,7 @@ constexpr const char* kAtomNames[kAtomCount] = {
     "_NET_WM_STATE",
     "_NET_WM_STATE_HIDDEN",
     "_NET_WM_STATE_MAXIMIZED_HORZ",
+    "_NET_WM_STATE_MAXIMIZED_VERT",
     "_NET_WM_STATE_FULLSCREEN",
     "_NET_MOVERESIZE_WINDOW",
     "WM_STATE",

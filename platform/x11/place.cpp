@@ -75,13 +75,21 @@ bool IsPropertyEvent(const xcb_generic_event_t* event) {
 // Asks the window manager to leave those states and waits, within a bound,
 // until it has: the state is gone, the window has its new size, and the
 // window manager has gone quiet (its new extents and geometry can come in
-// any order, after the state or before it).
+// any order, after the state or before it). A maximized window leaves both
+// directions at once: some window managers refuse every size of a window
+// still maximized vertically, and the height asked for is kept anyway.
 void LeaveFillingStates(const Property& states) {
     constexpr uint32_t kRemove = 0;
-    for (Atom state : {NET_WM_STATE_MAXIMIZED_HORZ, NET_WM_STATE_FULLSCREEN}) {
-        if (PropertyHas(states, AtomOf(state))) {
-            SendToRoot(x11.client, NET_WM_STATE, {kRemove, AtomOf(state), 0, kSourceTool, 0});
-        }
+    if (PropertyHas(states, AtomOf(NET_WM_STATE_MAXIMIZED_HORZ))) {
+        xcb_atom_t vertical = PropertyHas(states, AtomOf(NET_WM_STATE_MAXIMIZED_VERT))
+                                  ? AtomOf(NET_WM_STATE_MAXIMIZED_VERT)
+                                  : xcb_atom_t{XCB_ATOM_NONE};
+        SendToRoot(x11.client, NET_WM_STATE,
+                   {kRemove, AtomOf(NET_WM_STATE_MAXIMIZED_HORZ), vertical, kSourceTool, 0});
+    }
+    if (PropertyHas(states, AtomOf(NET_WM_STATE_FULLSCREEN))) {
+        SendToRoot(x11.client, NET_WM_STATE,
+                   {kRemove, AtomOf(NET_WM_STATE_FULLSCREEN), 0, kSourceTool, 0});
     }
     int64_t last = DeadlineNowMs() + kStateMs;
     int64_t end = last;
@@ -179,6 +187,14 @@ void RequestMoveResize(bool moves, int32_t x, int32_t y, int32_t width, int32_t 
                 static_cast<uint32_t>(width), static_cast<uint32_t>(height)});
 }
 
+void Request(bool moves, int32_t x, int32_t y, int32_t width, int32_t height) {
+    if (x11.canMoveResize) {
+        RequestMoveResize(moves, x, y, width, height);
+    } else {
+        RequestConfigure(moves, x, y, width, height);
+    }
+}
+
 // Sends the request for the outer rectangle and waits for it to show.
 void Resize(const Placement& now, const Property& hints, const DeskRect& outer) {
     int32_t width = Clamp(static_cast<int64_t>(outer.width) - now.left - now.right, 1, kMaxExtent);
@@ -197,11 +213,7 @@ void Resize(const Placement& now, const Property& hints, const DeskRect& outer) 
     if (sameSize && !moves) {
         return;
     }
-    if (x11.canMoveResize) {
-        RequestMoveResize(moves, x, y, width, height);
-    } else {
-        RequestConfigure(moves, x, y, width, height);
-    }
+    Request(moves, x, y, width, height);
     // A window manager that advertises _NET_MOVERESIZE_WINDOW may still
     // ignore it: then the plain request, once.
     if (!sameSize && AwaitSize(width, height) == Seen::nothing && x11.canMoveResize) {

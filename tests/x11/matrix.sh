@@ -23,10 +23,16 @@ here=$(dirname "$0")
 #                   (_NET_WORKAREA): a taller one is moved up
 #   edgeinset=N     a window a few px wide, moved to the screen's left edge,
 #                   is put N px in (deskslim's 10 px step leaving a state)
+#   minwidth=N      a window is never narrower than N px (its floating
+#                   windows' smallest size)
+#   insideat=N      a position asked for is taken as the inside's, N px in
+#                   from the frame: a window leaving fullscreen, which gets
+#                   its border back, ends N px up and left (wmctrl's too)
 limits_of() {
     case $1 in
     twm) echo nostates ;;
-    i3) echo nomaximize ;;
+    i3) echo nomaximize minwidth=79 ;;
+    cwm) echo insideat=1 ;;
     awesome) echo keepsmaximized ;;
     icewm) echo abovetaskbar ;;
     xfwm4) echo edgeinset=18 ;;
@@ -35,6 +41,10 @@ limits_of() {
 }
 LIMITS=" $(limits_of "$WM") "
 has_limit() { [[ $LIMITS == *" $1 "* ]]; }
+limit_value() { sed -n "s/.* $1=\([0-9]*\) .*/\1/p" <<<"$LIMITS"; }
+# The width of a strip narrowed to 70 px, or to the window manager's least.
+STRIP_WIDTH=$(limit_value minwidth)
+[ "${STRIP_WIDTH:-0}" -gt 70 ] || STRIP_WIDTH=70
 SCREEN_WIDTH=1024
 
 test_narrow() {
@@ -44,7 +54,7 @@ test_narrow() {
     corner=$(corner_of "$w")
     height=$(height_of "$w")
     run_deskslim || return 1
-    check width 70 "$(width_of "$w")" &&
+    check width "$STRIP_WIDTH" "$(width_of "$w")" &&
         check "lower-left corner" "$corner" "$(corner_of "$w")" &&
         check height "$height" "$(height_of "$w")" &&
         check "active window" "$w" "$(active_window)"
@@ -89,9 +99,11 @@ sized_out_of_state() { # sized_out_of_state STATES WIDTH
     wait_state "$w" "$1" || return 1
     corner=$(corner_of "$w")
     has_limit abovetaskbar && corner=$(above_taskbar "$corner" "${extents##*, }")
-    local inset
-    inset=$(sed -n 's/.* edgeinset=\([0-9]*\) .*/\1/p' <<<"$LIMITS")
+    local inset offset
+    inset=$(limit_value edgeinset)
     [ -n "$inset" ] && [ "${corner% *}" = 0 ] && corner="$inset ${corner#* }"
+    offset=$(limit_value insideat)
+    [ -n "$offset" ] && [ "$1" = fullscreen ] && corner="$((${corner% *} - offset)) $((${corner#* } - offset))"
     run_deskslim "/SIZE:$2" || return 1
     check width "$2" "$(width_of "$w")" &&
         check "lower-left corner" "$corner" "$(corner_of "$w")" &&
@@ -148,7 +160,7 @@ test_two_windows() {
     secondWidth=$(width_of "$second")
     make_active "$first" || return 1
     run_deskslim || return 1
-    check "width of the active window" 70 "$(width_of "$first")" &&
+    check "width of the active window" "$STRIP_WIDTH" "$(width_of "$first")" &&
         check "width of the other window" "$secondWidth" "$(width_of "$second")" &&
         check "active window" "$first" "$(active_window)"
 }
