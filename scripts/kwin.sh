@@ -2,6 +2,8 @@
 # virtual output, on the caller's (private) session bus, with weston-terminal
 # as its Wayland client; judged with KWin's own scripting.
 
+. "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+
 KWIN_PACKAGES=(kwin-wayland weston dbus-daemon dbus-bin)
 
 KWIN_PIDS=()
@@ -84,12 +86,6 @@ kwin_wait_window() {
 }
 
 kwin_stop() {
-    local pid
-    for pid in "${KWIN_PIDS[@]}"; do
-        kill "$pid" 2>/dev/null || true
-    done
-    for pid in "${KWIN_PIDS[@]}"; do
-        wait "$pid" 2>/dev/null || true
-    done
+    stop_pids "${KWIN_PIDS[@]}"
     KWIN_PIDS=()
 }

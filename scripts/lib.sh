@@ -79,6 +79,17 @@ check_packages_listed() {
     fi
 }
 
+# stop_pids PID...: ends the processes a script started, and waits for them.
+stop_pids() {
+    local pid
+    for pid in "$@"; do
+        kill "$pid" 2>/dev/null || true
+    done
+    for pid in "$@"; do
+        wait "$pid" 2>/dev/null || true
+    done
+}
+
 # Source files that clang-format and clang-tidy keep in shape.
 source_files() {
     local dirs=()

@@ -5,6 +5,8 @@
 # unprivileged user with a runtime directory of its own; SWAYSOCK names its
 # socket for swaymsg and deskslim. Never touches the caller's own session.
 
+. "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+
 SWAY_PACKAGES=(sway foot grim jq)
 
 SWAY_USER=nobody
@@ -98,13 +100,7 @@ sway_open_window() {
 }
 
 sway_stop() {
-    local pid
-    for pid in "${SWAY_PIDS[@]}"; do
-        kill "$pid" 2>/dev/null || true
-    done
-    for pid in "${SWAY_PIDS[@]}"; do
-        wait "$pid" 2>/dev/null || true
-    done
+    stop_pids "${SWAY_PIDS[@]}"
     SWAY_PIDS=()
     [ -z "${SWAY_RUNTIME:-}" ] || rm -rf "$SWAY_RUNTIME"
     SWAY_RUNTIME=

@@ -2,6 +2,8 @@
 # display on a free number, an optional window manager, and a clean-up that
 # stops everything started here. Never touches the caller's own display.
 
+. "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+
 X11_PACKAGES=(xvfb openbox x11-utils x11-apps xdotool imagemagick)
 
 X11_PIDS=()
@@ -96,13 +98,7 @@ x11_window_named() {
 }
 
 x11_stop() {
-    local pid
-    for pid in "${X11_PIDS[@]}"; do
-        kill "$pid" 2>/dev/null || true
-    done
-    for pid in "${X11_PIDS[@]}"; do
-        wait "$pid" 2>/dev/null || true
-    done
+    stop_pids "${X11_PIDS[@]}"
     X11_PIDS=()
 }
 
