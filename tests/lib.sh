@@ -2,7 +2,8 @@
 # judging the run, and counting outcomes. Expects DESKSLIM; reads
 #   LIMIT_MS  how long a run may take (default 2500: the run's 2 s deadline
 #             and some slack for a loaded machine)
-#   SETTLE    seconds to wait after a run, for a window manager to finish
+#   AFTER_RUN a command run after each good run: a wait for the window
+#             manager to finish what was asked
 #   ONLY      the test names asked for (an array; every test when empty)
 
 passed=0
@@ -26,7 +27,7 @@ run_deskslim() {
     check "exit code of deskslim $*" 1 "$rc" && check "output of deskslim $*" "" "$output" &&
         { [ "$RUN_MS" -lt "$limit" ] || check "time of deskslim $*" "under $limit ms" "$RUN_MS ms"; } ||
         return 1
-    [ -z "${SETTLE:-}" ] || sleep "$SETTLE"
+    [ -z "${AFTER_RUN:-}" ] || $AFTER_RUN
 }
 
 selected() { [ ${#ONLY[@]} -eq 0 ] || [[ " ${ONLY[*]} " == *" $1 "* ]]; }

@@ -15,6 +15,7 @@ namespace {
 constexpr int kConfirmMs = 100;     // longest wait for a size change to show
 constexpr int kSettleMs = 15;       // wait for more after a different size shows
 constexpr int kStateMs = 200;       // longest wait for the window manager to leave a state
+constexpr int kStateSettleMs = 50;  // wait for more after it has: it may move the window in steps
 constexpr uint32_t kSourceTool = 2; // EWMH source indication: a pager or tool
 
 constexpr uint32_t kMinSize = 1u << 4; // WM_NORMAL_HINTS flags
@@ -110,7 +111,7 @@ void LeaveFillingStates(const Property& states) {
             return;
         }
         if (left && news) {
-            end = std::min(last, DeadlineNowMs() + (configured ? kSettleMs : 4 * kSettleMs));
+            end = std::min(last, DeadlineNowMs() + (configured ? kStateSettleMs : 4 * kSettleMs));
         }
     }
 }

@@ -5,11 +5,9 @@
 WINDOW_PIDS=()
 WINDOW_IDS=()
 
-check() { # check DESCRIPTION EXPECTED ACTUAL
-    [ "$2" = "$3" ] && return 0
-    echo "    $1: expected [$2], got [$3]"
-    return 1
-}
+. "$(dirname "${BASH_SOURCE[0]}")/../lib.sh"
+LIMIT_MS=3000
+AFTER_RUN=settle_windows
 
 root_window() { xwininfo -root | sed -n 's/.*Window id: \(0x[0-9a-f]*\).*/\1/p'; }
 
@@ -184,18 +182,8 @@ make_active() {
     return 1
 }
 
-# Runs deskslim; fails unless it ends with 1, prints nothing and ends within
-# its 2 s deadline (with room for a loaded machine), and waits for the window
-# manager to settle the window.
-run_deskslim() {
-    local output rc start ms
-    start=$(date +%s%N)
-    output=$(timeout 10 "$DESKSLIM" "$@" 2>&1) # a hang ends after 10 s
-    rc=$?
-    ms=$((($(date +%s%N) - start) / 1000000))
-    check "exit code of deskslim $*" 1 "$rc" || return 1
-    check "output of deskslim $*" "" "$output" || return 1
-    [ "$ms" -lt 3000 ] || check "time of deskslim $*" "under 3000 ms" "$ms ms" || return 1
+# Waits until the window manager has settled every test window.
+settle_windows() {
     local window
     for window in "${WINDOW_IDS[@]}"; do
         wait_settled "$window"

@@ -2,7 +2,7 @@
 # test windows, and reading geometry with xwininfo. Uses DESKSLIM,
 # TESTWINDOW and WM (a window manager's name, or empty).
 . "$(dirname "${BASH_SOURCE[0]}")/../lib.sh"
-SETTLE=0.1 # let the window manager finish what was asked
+AFTER_RUN="sleep 0.1" # let the window manager finish what was asked
 
 # Opens a window of the test client; leaves its id in WIN, its pid in WIN_PID.
 open_window() { # open_window WIDTH HEIGHT X Y [options...]

@@ -187,20 +187,11 @@ test_size_increments() {
 cases=(test_narrow test_size test_restore test_maximized test_fullscreen test_two_windows
     test_size_increments)
 
-passed=0
-failed=0
 trap wm_stop EXIT
 x11_start "${SCREEN_WIDTH}x768" || exit 1
 wm_start "$WM" || exit 1
 for t in "${cases[@]}"; do
-    if "$t"; then
-        echo "ok   $WM $t"
-        passed=$((passed + 1))
-    else
-        echo "FAIL $WM $t"
-        failed=$((failed + 1))
-    fi
+    run_test "$t" "$WM"
     close_windows
 done
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+finish

@@ -63,8 +63,6 @@ test_xinerama_heads() {
         restore_case "on the second head only" 1300 400 1920
 }
 
-passed=0
-failed=0
 trap wm_stop EXIT
 if [ "$WM" = xinerama ]; then
     WM=
@@ -78,14 +76,7 @@ else
     [ -z "$WM" ] || wm_start "$WM" || exit 1
 fi
 for t in "${cases[@]}"; do
-    if "$t"; then
-        echo "ok   $LABEL $t"
-        passed=$((passed + 1))
-    else
-        echo "FAIL $LABEL $t"
-        failed=$((failed + 1))
-    fi
+    run_test "$t" "$LABEL"
     close_windows
 done
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+finish
