@@ -62,9 +62,16 @@ void WriteAll(int fd, const void* buffer, size_t size) {
     }
 }
 
+// Grows by resize and memcpy: g++ 12 misreads vector::insert of a few
+// bytes as writing out of bounds.
+void AppendBytes(std::vector<uint8_t>* out, const void* bytes, size_t size) {
+    size_t at = out->size();
+    out->resize(at + size);
+    memcpy(out->data() + at, bytes, size);
+}
+
 template <typename T> void Append(std::vector<uint8_t>* out, const T& value) {
-    const auto* bytes = reinterpret_cast<const uint8_t*>(&value);
-    out->insert(out->end(), bytes, bytes + sizeof value);
+    AppendBytes(out, &value, sizeof value);
 }
 
 std::vector<uint8_t> Setup() {
@@ -82,7 +89,7 @@ std::vector<uint8_t> Setup() {
     setup.min_keycode = 8;
     setup.max_keycode = 255;
     Append(&body, setup);
-    body.insert(body.end(), vendor, vendor + sizeof vendor);
+    AppendBytes(&body, vendor, sizeof vendor);
     xcb_format_t format = {24, 32, 32, {}};
     Append(&body, format);
     xcb_screen_t screen = {};
@@ -276,7 +283,7 @@ void Serve(int fd) {
         failed.length = (sizeof reason + 3) / 4;
         std::vector<uint8_t> answer;
         Append(&answer, failed);
-        answer.insert(answer.end(), reason, reason + sizeof reason);
+        AppendBytes(&answer, reason, sizeof reason);
         answer.resize(sizeof failed + static_cast<size_t>(failed.length) * 4);
         WriteAll(fd, answer.data(), answer.size());
         return;
