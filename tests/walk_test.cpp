@@ -1,5 +1,6 @@
-// The tuned double-byte routines against the plain byte-at-a-time versions,
-// on texts long enough to cross every group and block boundary.
+// The double-byte routines, as the kernel set under test runs them, against
+// the plain byte-at-a-time versions of their rules, on texts long enough to
+// cross every group and block boundary.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -35,20 +36,26 @@ std::vector<std::string> MixedTexts() {
     texts.push_back(std::string(130, '\x81')); // one run of lead-byte values
     texts.push_back(std::string(129, '\x81') + "a\"");
     texts.push_back(std::string(64, '\xB6') + "\xDE"); // a mark behind a block
+    texts.push_back(std::string(31, 'x') + "\xB6\xDE" + std::string(31, 'y') + "\xCA\xDF");
+    texts.push_back(std::string(63, 'x') + "\xCA\xDF\xB6\xDE");
     return texts;
 }
 
-TEST(BlockWalk, FindsTheTrailBytesOfTheByteWalk) {
+TEST(BlockWalk, TrailBitsMatchTheByteWalk) {
     for (const std::string& text : MixedTexts()) {
-        const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
-        std::string trails(text.size(), '0');
+        std::string trails;
         bool trail = false;
         for (size_t at = 0; at < text.size(); at += 64) {
             size_t count = std::min<size_t>(64, text.size() - at);
-            uint64_t bits = WalkBlock(bytes + at, count, &trail);
+            uint64_t lead = 0;
             for (size_t j = 0; j < count; j++) {
-                trails[at + j] = (bits >> j) & 1 ? '1' : '0';
+                lead |= uint64_t{IsLeadByte(static_cast<unsigned char>(text[at + j]))} << j;
             }
+            uint64_t bits = TrailBits(lead, trail);
+            for (size_t j = 0; j < count; j++) {
+                trails += ((bits >> j) & 1u) != 0 ? '1' : '0';
+            }
+            trail = count == 64 && (bits >> 63) == 0 && (lead >> 63) != 0;
         }
         ASSERT_EQ(trails, reference::Trails(text)) << testing::PrintToString(text);
     }
@@ -64,6 +71,9 @@ TEST(BlockWalk, RoutinesAgreeWithTheByteAtATimeRules) {
         const std::string shown = testing::PrintToString(text);
         ASSERT_EQ(InPlace(StrUpperDbcs, text), reference::Upper(text)) << shown;
         ASSERT_EQ(InPlace(StrLowerDbcs, text), reference::Lower(text)) << shown;
+        std::string capitalized = text;
+        StrCapitalizeDbcs(capitalized.data());
+        ASSERT_EQ(capitalized, reference::Capitalize(text)) << shown;
         struct Copy {
             CopyRoutine routine;
             std::string expected;
