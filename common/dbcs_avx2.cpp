@@ -55,25 +55,51 @@ constexpr ExpandTable MakeExpandTable() {
 
 constexpr ExpandTable kExpand = MakeExpandTable();
 
-// The widening tables as byte shuffles: for each of the lead and trail bytes
-// of FULL_WIDTH_KANA, VOICED_KANA and SEMI_VOICED_KANA, four vectors of 16
-// entries (each twice, once a lane), indexed by (byte - 0xA0).
-enum KanaColumn { kFullLead, kFullTrail, kVoicedLead, kVoicedTrail, kSemiLead, kSemiTrail };
-
-struct KanaColumns {
-    alignas(32) unsigned char column[6][4][32];
-};
-
+// The widening tables as byte shuffles, each column four vectors of 16
+// entries (each twice, once a lane), indexed by (byte - 0xA0). A joined code
+// is the full-width code with its trail byte plus 1 (voiced) or plus 2
+// (semi-voiced), so one column holds the full-width lead byte and, in its
+// bits 4 and 5, whether a voiced or a semi-voiced code exists; the other the
+// full-width trail byte.
 constexpr unsigned char kKanaTables[3][64][2] = {DESKSLIM_FULL_WIDTH_KANA, DESKSLIM_VOICED_KANA,
                                                  DESKSLIM_SEMI_VOICED_KANA};
+constexpr unsigned char kVoicedBit = 0x10;
+constexpr unsigned char kSemiVoicedBit = 0x20;
+
+constexpr bool JoinedCodesFollowFullWidth() {
+    for (size_t i = 0; i < 64; i++) {
+        const unsigned char* full = kKanaTables[0][i];
+        for (unsigned table = 1; table <= 2; table++) {
+            const unsigned char* joined = kKanaTables[table][i];
+            if (joined[0] != ' ' && (joined[0] != full[0] || joined[1] != full[1] + table)) {
+                return false;
+            }
+        }
+        if ((full[0] & (kVoicedBit | kSemiVoicedBit)) != 0) {
+            return false;
+        }
+    }
+    return true;
+}
+static_assert(JoinedCodesFollowFullWidth(), "the widening kernel reads joins off full-width codes");
+
+enum KanaColumn { kLeadAndJoins, kFullTrail };
+
+struct KanaColumns {
+    alignas(32) unsigned char column[2][4][32];
+};
 
 constexpr KanaColumns MakeKanaColumns() {
     KanaColumns columns = {};
-    for (size_t c = 0; c < 6; c++) {
-        for (size_t i = 0; i < 64; i++) {
-            unsigned char entry = kKanaTables[c / 2][i][c % 2];
-            columns.column[c][i / 16][i % 16] = entry;
-            columns.column[c][i / 16][16 + i % 16] = entry;
+    for (size_t i = 0; i < 64; i++) {
+        unsigned char voiced = kKanaTables[1][i][0] != ' ' ? kVoicedBit : 0;
+        unsigned char semiVoiced = kKanaTables[2][i][0] != ' ' ? kSemiVoicedBit : 0;
+        unsigned char entries[2] = {
+            static_cast<unsigned char>(kKanaTables[0][i][0] | voiced | semiVoiced),
+            kKanaTables[0][i][1]};
+        for (size_t c = 0; c < 2; c++) {
+            columns.column[c][i / 16][i % 16] = entries[c];
+            columns.column[c][i / 16][16 + i % 16] = entries[c];
         }
     }
     return columns;
@@ -81,8 +107,8 @@ constexpr KanaColumns MakeKanaColumns() {
 
 constexpr KanaColumns kKana = MakeKanaColumns();
 
-// The entry of one column for each byte, by its index (byte - 0xA0) and
-// whether bits 4 and 5 of that index are set.
+// The entry of one column for each byte, by its index (byte - 0xA0) and bits
+// 4 and 5 of that index, each moved to bit 7 for a blend.
 struct KanaIndex {
     __m256i index, bit4, bit5;
 };
@@ -90,10 +116,7 @@ struct KanaIndex {
 KanaIndex IndexOf(__m256i bytes) {
     __m256i index = _mm256_sub_epi8(bytes, _mm256_set1_epi8(static_cast<char>(0xA0)));
     index = _mm256_and_si256(index, _mm256_set1_epi8(0x3F));
-    __m256i four = _mm256_set1_epi8(0x10);
-    __m256i five = _mm256_set1_epi8(0x20);
-    return {index, _mm256_cmpeq_epi8(_mm256_and_si256(index, four), four),
-            _mm256_cmpeq_epi8(_mm256_and_si256(index, five), five)};
+    return {index, _mm256_slli_epi16(index, 3), _mm256_slli_epi16(index, 2)};
 }
 
 __m256i Entry(const KanaIndex& at, KanaColumn c) {
@@ -115,7 +138,7 @@ struct Avx2 {
     // byte in the mark's. That mark can be the first byte of the next half
     // or block; so carry the trail bytes and the join bit behind each half.
     struct WidenState {
-        __m256i joinedTrails = _mm256_setzero_si256();
+        __m256i trails = _mm256_setzero_si256();
         uint64_t joinCarry = 0;
     };
 
@@ -137,11 +160,9 @@ struct Avx2 {
         __m256i limited = _mm256_min_epu8(offset, _mm256_set1_epi8(static_cast<char>(high - low)));
         return _mm256_cmpeq_epi8(limited, offset);
     }
-    static __m256i LeadBytes(__m256i bytes) {
-        return _mm256_or_si256(Within(bytes, 0x80, 0x9F), Within(bytes, 0xE0, 0xFF));
-    }
+    // Lead bytes are the bytes from 0x80 on that are no kana.
     static uint64_t Lead(const Block& block) {
-        return Bits(LeadBytes(block.part[0]), LeadBytes(block.part[1]));
+        return Bits(block.part[0], block.part[1]) & ~Kana(block);
     }
     static uint64_t Kana(const Block& block) {
         return Bits(Within(block.part[0], 0xA0, 0xDF), Within(block.part[1], 0xA0, 0xDF));
@@ -219,44 +240,39 @@ struct Avx2 {
         uint64_t voicedNext = (voiced >> 1) | (in[kBlock] == kVoicedMark ? 1ull << 63 : 0);
         uint64_t semiVoicedNext =
             (semiVoiced >> 1) | (in[kBlock] == kSemiVoicedMark ? 1ull << 63 : 0);
-        // Kana, no mark themselves, with a mark behind: they join where the
-        // table for that mark has an entry.
-        uint64_t mayJoin = kana & ~(voiced | semiVoiced) & (voicedNext | semiVoicedNext);
+        uint64_t mayJoin = kana & ~(voiced | semiVoiced); // a mark joins no mark
         for (size_t h = 0; h < 2; h++) {
             __m256i bytes = block.part[h];
             auto half = [h](uint64_t bits) { return (bits >> (32 * h)) & 0xFFFFFFFFu; };
-            uint64_t taken = state->joinCarry; // marks that the kana before them took in
             uint64_t kanaHere = half(kana);
-            if (kanaHere == 0 && taken == 0) {
+            if (kanaHere == 0 && state->joinCarry == 0) {
                 _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), bytes);
-                state->joinedTrails = _mm256_setzero_si256();
                 out += 32;
                 continue;
             }
             KanaIndex at = IndexOf(bytes);
-            __m256i first = _mm256_blendv_epi8(bytes, Entry(at, kFullLead), Spread(kanaHere));
+            __m256i leadAndJoins = Entry(at, kLeadAndJoins);
             __m256i second = Entry(at, kFullTrail);
-            uint64_t joins = 0;
-            __m256i joinedTrails = _mm256_setzero_si256();
-            if (half(mayJoin) != 0) {
-                __m256i voicedHere = Spread(half(voicedNext));
-                __m256i lead =
-                    _mm256_blendv_epi8(Entry(at, kSemiLead), Entry(at, kVoicedLead), voicedHere);
-                joinedTrails =
-                    _mm256_blendv_epi8(Entry(at, kSemiTrail), Entry(at, kVoicedTrail), voicedHere);
-                __m256i blank = _mm256_cmpeq_epi8(lead, _mm256_set1_epi8(' '));
-                uint64_t entries =
-                    ~static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(blank))) &
-                    0xFFFFFFFFu;
-                joins = half(mayJoin) & entries;
-                first = _mm256_blendv_epi8(first, lead, Spread(joins));
-            }
-            taken |= (joins << 1) & 0xFFFFFFFFu;
-            // Each taken mark gets the trail byte of the join before it.
-            __m256i before = _mm256_permute2x128_si256(state->joinedTrails, joinedTrails, 0x21);
-            __m256i shifted = _mm256_alignr_epi8(joinedTrails, before, 15);
-            first = _mm256_blendv_epi8(first, shifted, Spread(taken));
-            state->joinedTrails = joinedTrails;
+            __m256i lead =
+                _mm256_andnot_si256(_mm256_set1_epi8(kVoicedBit | kSemiVoicedBit), leadAndJoins);
+            __m256i first = _mm256_blendv_epi8(bytes, lead, Spread(kanaHere));
+            uint64_t voicedCodes =
+                static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_slli_epi16(leadAndJoins, 3)));
+            uint64_t semiVoicedCodes =
+                static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_slli_epi16(leadAndJoins, 2)));
+            uint64_t joins = half(mayJoin) & ((half(voicedNext) & voicedCodes) |
+                                              (half(semiVoicedNext) & semiVoicedCodes));
+            uint64_t taken = ((joins << 1) & 0xFFFFFFFFu) | state->joinCarry;
+            // A taken mark's byte: the full-width trail byte of the kana
+            // before it, plus 1 behind the voiced mark and 2 behind the other.
+            __m256i before = _mm256_permute2x128_si256(state->trails, second, 0x21);
+            __m256i trailBefore = _mm256_alignr_epi8(second, before, 15);
+            __m256i voicedHere =
+                _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(static_cast<char>(kVoicedMark)));
+            __m256i markByte =
+                _mm256_add_epi8(_mm256_add_epi8(trailBefore, _mm256_set1_epi8(2)), voicedHere);
+            first = _mm256_blendv_epi8(first, markByte, Spread(taken));
+            state->trails = second;
             state->joinCarry = joins >> 31;
             out = Spill(out, first, second, kanaHere & ~joins & ~taken);
         }

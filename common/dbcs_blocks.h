@@ -25,12 +25,16 @@ constexpr unsigned char kSemiVoicedMark = 0xDF;
 // which of them are trail bytes, it writes what they become at out and
 // returns the position behind. It may store anywhere up to twice the block's
 // size past out, as long as it returns the right end.
+// Inlined into the walk's loop, so that a block stays in registers.
 template <typename Isa, typename Routine>
-unsigned char* TakeBlock(Routine& routine, const unsigned char* in, unsigned char* out,
-                         bool* trail) {
+[[gnu::always_inline]] inline unsigned char* TakeBlock(Routine& routine, const unsigned char* in,
+                                                       unsigned char* out, bool* trail) {
     typename Isa::Block bytes = Isa::Load(in);
     uint64_t lead = Isa::Lead(bytes);
-    uint64_t trails = TrailBits(lead, *trail);
+    // Both answers at once, so that a block need not wait for the one before.
+    uint64_t trailFirst = TrailBits(lead, true);
+    uint64_t ownFirst = TrailBits(lead, false);
+    uint64_t trails = *trail ? trailFirst : ownFirst;
     *trail = (trails >> 63) == 0 && (lead >> 63) != 0;
     return routine.Block(bytes, in, trails, out);
 }

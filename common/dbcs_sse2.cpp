@@ -41,10 +41,9 @@ struct Sse2 {
         __m128i limited = _mm_min_epu8(offset, _mm_set1_epi8(static_cast<char>(high - low)));
         return _mm_cmpeq_epi8(limited, offset);
     }
+    // Lead bytes are the bytes from 0x80 on that are no kana.
     static uint64_t Lead(const Block& block) {
-        return Bits(block, [](__m128i bytes) {
-            return _mm_or_si128(Within(bytes, 0x80, 0x9F), Within(bytes, 0xE0, 0xFF));
-        });
+        return Bits(block, [](__m128i bytes) { return bytes; }) & ~Kana(block);
     }
     static uint64_t Kana(const Block& block) {
         return Bits(block, [](__m128i bytes) { return Within(bytes, 0xA0, 0xDF); });
