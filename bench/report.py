@@ -19,7 +19,9 @@ KIB4, KIB256, MIB16, MIB256 = 4096, 262144, 16777216, 268435456
 def main(path):
     rate = {}
     for b in json.load(open(path))["benchmarks"]:
-        routine, kind, size = b["name"].split("/")[:3]
+        if b.get("aggregate_name", "median") != "median":
+            continue  # with repetitions, the median counts
+        routine, kind, size = b["run_name"].split("/")[:3]
         rate[(routine, kind, int(size))] = b["bytes_per_second"]
     routines = sorted({r for r, _, _ in rate}, key=lambda r: (r in PAIRS.values() or r == "memcpy", r))
 

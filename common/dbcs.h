@@ -45,18 +45,18 @@ constexpr uint64_t TrailBits(uint64_t lead, bool firstIsTrail) {
     return (evenRuns & kOddBits) | (oddRuns & kEvenBits) | first;
 }
 
-// The double-byte routines of one instruction set. Each gets the length n
-// of its source, measured once by the caller.
+// The double-byte routines of one instruction set, as the public routines
+// call them (capitalize only for strings of 3 bytes or more).
 struct DbcsKernels {
     const char* name;
-    char* (*upper)(char* text, size_t n);
-    char* (*lower)(char* text, size_t n);
-    void (*capitalize)(char* text, size_t n);
-    char* (*blankQuotes)(char* dest, const char* src, size_t n);
-    char* (*blankControls)(char* dest, const char* src, size_t n);
-    char* (*dropHalfKana)(char* dest, const char* src, size_t n);
-    char* (*escapeTrail)(char* dest, const char* src, size_t n);
-    char* (*widenHalfKana)(char* dest, const char* src, size_t n);
+    char* (*upper)(char* text);
+    char* (*lower)(char* text);
+    void (*capitalize)(char* text);
+    char* (*blankQuotes)(char* dest, const char* src);
+    char* (*blankControls)(char* dest, const char* src);
+    char* (*dropHalfKana)(char* dest, const char* src);
+    char* (*escapeTrail)(char* dest, const char* src);
+    char* (*widenHalfKana)(char* dest, const char* src);
 };
 
 // Plain 64-bit words, for every processor.

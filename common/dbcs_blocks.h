@@ -39,29 +39,40 @@ template <typename Isa, typename Routine>
     return routine.Block(bytes, in, trails, out);
 }
 
-// The walk says how blocks are taken: whole blocks straight from the source
-// to the destination; the last, shorter one from a copy padded with NULs
-// into a staging area, of which only what its own bytes made is kept (each
-// padding NUL makes exactly one byte). So no routine reads or writes outside
-// the string and its promised room. Returns the end of the output.
+// The walk says how blocks are taken. It measures the string a piece at a
+// time, so that each piece is walked while the measuring has left it in
+// the cache; it takes whole blocks straight from the source to the
+// destination, and the last, shorter one from a copy padded with NULs into
+// a staging area, of which only what its own bytes made is kept (each
+// padding NUL makes exactly one byte). So no routine reads or writes
+// outside the string and its promised room. Returns the end of the output.
+constexpr size_t kPiece = 256 * kBlock;
+
 template <typename Isa, typename Routine>
-unsigned char* Walk(Routine& routine, const unsigned char* src, size_t n, unsigned char* out) {
+unsigned char* Walk(Routine& routine, const unsigned char* src, unsigned char* out) {
     bool trail = false;
-    size_t at = 0;
-    for (; at + kBlock <= n; at += kBlock) {
-        out = TakeBlock<Isa>(routine, src + at, out, &trail);
+    for (;; src += kPiece) {
+        size_t n = strnlen(reinterpret_cast<const char*>(src), kPiece);
+        size_t at = 0;
+        // In a whole piece, the byte behind the last block is the string's.
+        for (; at + kBlock <= n; at += kBlock) {
+            out = TakeBlock<Isa>(routine, src + at, out, &trail);
+        }
+        if (n == kPiece) {
+            continue;
+        }
+        size_t count = n - at;
+        if (count == 0) {
+            return out;
+        }
+        alignas(64) unsigned char padded[kBlock + 1] = {};
+        alignas(64) unsigned char staged[3 * kBlock];
+        memcpy(padded, src + at, count);
+        unsigned char* end = TakeBlock<Isa>(routine, padded, staged, &trail);
+        size_t produced = static_cast<size_t>(end - staged) - (kBlock - count);
+        memcpy(out, staged, produced);
+        return out + produced;
     }
-    size_t count = n - at;
-    if (count == 0) {
-        return out;
-    }
-    alignas(64) unsigned char padded[kBlock + 1] = {};
-    alignas(64) unsigned char staged[3 * kBlock];
-    memcpy(padded, src + at, count);
-    unsigned char* end = TakeBlock<Isa>(routine, padded, staged, &trail);
-    size_t produced = static_cast<size_t>(end - staged) - (kBlock - count);
-    memcpy(out, staged, produced);
-    return out + produced;
 }
 
 template <typename Isa, unsigned char First, unsigned char Last> struct FlipCase {
@@ -194,19 +205,19 @@ inline unsigned char* WidenBytes(unsigned char* out, const unsigned char* in, ui
 
 // The routines of one instruction set, as its kernel table holds them.
 template <typename Isa> struct Routines {
-    template <typename Routine> static char* InPlace(char* text, size_t n) {
+    template <typename Routine> static char* InPlace(char* text) {
         Routine routine;
         auto* bytes = reinterpret_cast<unsigned char*>(text);
-        return reinterpret_cast<char*>(Walk<Isa>(routine, bytes, n, bytes));
+        return reinterpret_cast<char*>(Walk<Isa>(routine, bytes, bytes));
     }
-    template <typename Routine> static char* Copy(char* dest, const char* src, size_t n) {
+    template <typename Routine> static char* Copy(char* dest, const char* src) {
         Routine routine;
         auto* out = reinterpret_cast<unsigned char*>(dest);
-        out = Walk<Isa>(routine, reinterpret_cast<const unsigned char*>(src), n, out);
+        out = Walk<Isa>(routine, reinterpret_cast<const unsigned char*>(src), out);
         *out = '\0';
         return reinterpret_cast<char*>(out);
     }
-    static void Capitalize(char* text, size_t n) { InPlace<::Capitalize<Isa>>(text, n); }
+    static void Capitalize(char* text) { InPlace<::Capitalize<Isa>>(text); }
     static constexpr DbcsKernels Table(const char* name) {
         return {name,
                 InPlace<FlipCase<Isa, 'a', 'z'>>,

@@ -10,5 +10,5 @@ const unsigned char VOICED_KANA[64][2] = DESKSLIM_VOICED_KANA;
 const unsigned char SEMI_VOICED_KANA[64][2] = DESKSLIM_SEMI_VOICED_KANA;
 
 char* StrWidenHalfKanaDbcs(char* dest, const char* src) {
-    return Dbcs().widenHalfKana(dest, src, strlen(src));
+    return Dbcs().widenHalfKana(dest, src);
 }

@@ -47,21 +47,17 @@ int IsDbcsLeadByte(unsigned char byte) {
 }
 
 char* StrUpperDbcs(char* text) {
-    return Dbcs().upper(text, strlen(text));
+    return Dbcs().upper(text);
 }
 
 char* StrLowerDbcs(char* text) {
-    return Dbcs().lower(text, strlen(text));
+    return Dbcs().lower(text);
 }
 
 // The first character upper case, the rest lower case, and from the first
 // '.' on upper case again, in one pass.
 void StrCapitalizeDbcs(char* text) {
-    if (text == nullptr) {
-        return;
-    }
-    size_t n = strlen(text);
-    if (n >= 3) {
-        Dbcs().capitalize(text, n);
+    if (text != nullptr && strnlen(text, 3) == 3) {
+        Dbcs().capitalize(text);
     }
 }

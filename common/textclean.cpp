@@ -16,19 +16,19 @@ char* StrDoubleBackslash(char* dest, const char* src) {
 }
 
 char* StrBlankQuotesDbcs(char* dest, const char* src) {
-    return Dbcs().blankQuotes(dest, src, strlen(src));
+    return Dbcs().blankQuotes(dest, src);
 }
 
 char* StrBlankControlsDbcs(char* dest, const char* src) {
-    return Dbcs().blankControls(dest, src, strlen(src));
+    return Dbcs().blankControls(dest, src);
 }
 
 char* StrDropHalfKanaDbcs(char* dest, const char* src) {
-    return Dbcs().dropHalfKana(dest, src, strlen(src));
+    return Dbcs().dropHalfKana(dest, src);
 }
 
 char* StrEscapeTrailDbcs(char* dest, const char* src) {
-    return Dbcs().escapeTrail(dest, src, strlen(src));
+    return Dbcs().escapeTrail(dest, src);
 }
 
 size_t StrLength(const char* text) {
