@@ -263,15 +263,17 @@ struct Avx2 {
             uint64_t joins = half(mayJoin) & ((half(voicedNext) & voicedCodes) |
                                               (half(semiVoicedNext) & semiVoicedCodes));
             uint64_t taken = ((joins << 1) & 0xFFFFFFFFu) | state->joinCarry;
-            // A taken mark's byte: the full-width trail byte of the kana
-            // before it, plus 1 behind the voiced mark and 2 behind the other.
-            __m256i before = _mm256_permute2x128_si256(state->trails, second, 0x21);
-            __m256i trailBefore = _mm256_alignr_epi8(second, before, 15);
-            __m256i voicedHere =
-                _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(static_cast<char>(kVoicedMark)));
-            __m256i markByte =
-                _mm256_add_epi8(_mm256_add_epi8(trailBefore, _mm256_set1_epi8(2)), voicedHere);
-            first = _mm256_blendv_epi8(first, markByte, Spread(taken));
+            if (taken != 0) {
+                // A taken mark's byte: the full-width trail byte of the kana
+                // before it, plus 1 behind the voiced mark, 2 behind the other.
+                __m256i before = _mm256_permute2x128_si256(state->trails, second, 0x21);
+                __m256i trailBefore = _mm256_alignr_epi8(second, before, 15);
+                __m256i voicedHere =
+                    _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(static_cast<char>(kVoicedMark)));
+                __m256i markByte =
+                    _mm256_add_epi8(_mm256_add_epi8(trailBefore, _mm256_set1_epi8(2)), voicedHere);
+                first = _mm256_blendv_epi8(first, markByte, Spread(taken));
+            }
             state->trails = second;
             state->joinCarry = joins >> 31;
             out = Spill(out, first, second, kanaHere & ~joins & ~taken);
