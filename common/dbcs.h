@@ -7,6 +7,10 @@
 #include <cstddef>
 #include <cstdint>
 
+// The rule's functions have internal linkage: the AVX2 kernels' file is built
+// for AVX2, and a shared copy compiled there must not serve the rest.
+namespace {
+
 constexpr bool IsLeadByte(unsigned char byte) {
     return (byte >= 0x80 && byte <= 0x9F) || byte >= 0xE0;
 }
@@ -44,6 +48,8 @@ constexpr uint64_t TrailBits(uint64_t lead, bool firstIsTrail) {
     uint64_t oddRuns = (runs & ~pastOdd) | (pastOdd & ~runs);
     return (evenRuns & kOddBits) | (oddRuns & kEvenBits) | first;
 }
+
+} // namespace
 
 // The double-byte routines of one instruction set, as the public routines
 // call them (capitalize only for strings of 3 bytes or more).
