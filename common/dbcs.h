@@ -49,6 +49,15 @@ constexpr uint64_t TrailBits(uint64_t lead, bool firstIsTrail) {
     return (evenRuns & kOddBits) | (oddRuns & kEvenBits) | first;
 }
 
+// TrailBits(lead, true) from TrailBits(lead, false): a trail byte first
+// flips which of the bytes of the run of lead-byte values at the block's
+// start, and of the byte behind that run, are trail bytes; with no run there
+// it only makes byte 0 one.
+constexpr uint64_t TrailBitsAfterTrail(uint64_t lead, uint64_t ownFirst) {
+    uint64_t firstRun = lead & ~(lead + 1);
+    return ownFirst ^ ((firstRun << 1) | 1);
+}
+
 } // namespace
 
 // The double-byte routines of one instruction set, as the public routines

@@ -32,9 +32,8 @@ template <typename Isa, typename Routine>
     typename Isa::Block bytes = Isa::Load(in);
     uint64_t lead = Isa::Lead(bytes);
     // Both answers at once, so that a block need not wait for the one before.
-    uint64_t trailFirst = TrailBits(lead, true);
     uint64_t ownFirst = TrailBits(lead, false);
-    uint64_t trails = *trail ? trailFirst : ownFirst;
+    uint64_t trails = *trail ? TrailBitsAfterTrail(lead, ownFirst) : ownFirst;
     *trail = (trails >> 63) == 0 && (lead >> 63) != 0;
     return routine.Block(bytes, in, trails, out);
 }

@@ -61,6 +61,17 @@ TEST(BlockWalk, TrailBitsMatchTheByteWalk) {
     }
 }
 
+TEST(BlockWalk, TrailFirstFlipsTheLeadingRun) {
+    std::mt19937_64 random(932);
+    for (int i = 0; i < 100000; i++) {
+        uint64_t lead = random() & random(); // runs of all lengths
+        lead = i % 3 == 0 ? ~lead : lead;
+        ASSERT_EQ(TrailBitsAfterTrail(lead, TrailBits(lead, false)), TrailBits(lead, true)) << lead;
+    }
+    uint64_t all = ~uint64_t{0};
+    ASSERT_EQ(TrailBitsAfterTrail(all, TrailBits(all, false)), TrailBits(all, true));
+}
+
 std::string InPlace(char* (*routine)(char*), std::string text) {
     routine(text.data());
     return text;
