@@ -64,7 +64,8 @@ TEST(BlockWalk, TrailBitsMatchTheByteWalk) {
 TEST(BlockWalk, TrailFirstFlipsTheLeadingRun) {
     std::mt19937_64 random(932);
     for (int i = 0; i < 100000; i++) {
-        uint64_t lead = random() & random(); // runs of all lengths
+        uint64_t draw = random();
+        uint64_t lead = draw & random(); // runs of all lengths
         lead = i % 3 == 0 ? ~lead : lead;
         ASSERT_EQ(TrailBitsAfterTrail(lead, TrailBits(lead, false)), TrailBits(lead, true)) << lead;
     }
