@@ -40,41 +40,46 @@ template <typename Isa, typename Routine>
 
 // The walk says how blocks are taken. It measures the string a piece at a
 // time, so that each piece is walked while the measuring has left it in
-// the cache; it takes whole blocks straight from the source to the
-// destination, and the last, shorter one from a copy padded with NULs into
-// a staging area, of which only what its own bytes made is kept (each
-// padding NUL makes exactly one byte). So no routine reads or writes
+// the cache. It takes blocks straight from the source to the destination
+// while at least Routine::kSlack more bytes follow them: a routine that
+// stores up to that many scratch bytes past what a block made, and promises
+// to write nothing past its output's end, has those bytes covered by what
+// the bytes behind make. The last blocks go from a copy padded with NULs
+// into a staging area, of which only what their own bytes made is kept
+// (each padding NUL makes exactly one byte). So no routine reads or writes
 // outside the string and its promised room. Returns the end of the output.
 constexpr size_t kPiece = 256 * kBlock;
 
 template <typename Isa, typename Routine>
 unsigned char* Walk(Routine& routine, const unsigned char* src, unsigned char* out) {
     bool trail = false;
-    for (;; src += kPiece) {
+    for (;;) {
         size_t n = strnlen(reinterpret_cast<const char*>(src), kPiece);
         size_t at = 0;
-        // In a whole piece, the byte behind the last block is the string's.
-        for (; at + kBlock <= n; at += kBlock) {
+        for (; at + kBlock + Routine::kSlack <= n; at += kBlock) {
             out = TakeBlock<Isa>(routine, src + at, out, &trail);
         }
         if (n == kPiece) {
+            src += at; // the rest is measured again with the next piece
             continue;
         }
-        size_t count = n - at;
-        if (count == 0) {
-            return out;
+        while (at < n) {
+            size_t count = n - at < kBlock ? n - at : kBlock;
+            alignas(64) unsigned char padded[kBlock + 1] = {};
+            alignas(64) unsigned char staged[3 * kBlock];
+            memcpy(padded, src + at, count + 1); // and the byte behind, or the NUL
+            unsigned char* end = TakeBlock<Isa>(routine, padded, staged, &trail);
+            size_t produced = static_cast<size_t>(end - staged) - (kBlock - count);
+            memcpy(out, staged, produced);
+            out += produced;
+            at += count;
         }
-        alignas(64) unsigned char padded[kBlock + 1] = {};
-        alignas(64) unsigned char staged[3 * kBlock];
-        memcpy(padded, src + at, count);
-        unsigned char* end = TakeBlock<Isa>(routine, padded, staged, &trail);
-        size_t produced = static_cast<size_t>(end - staged) - (kBlock - count);
-        memcpy(out, staged, produced);
-        return out + produced;
+        return out;
     }
 }
 
 template <typename Isa, unsigned char First, unsigned char Last> struct FlipCase {
+    static constexpr size_t kSlack = 0;
     unsigned char* Block(const typename Isa::Block& bytes, const unsigned char*, uint64_t trails,
                          unsigned char* out) {
         Isa::Store(out, Isa::FlipCase(bytes, Isa::AsciiRange(bytes, First, Last) & ~trails));
@@ -86,6 +91,7 @@ template <typename Isa, unsigned char First, unsigned char Last> struct FlipCase
 // between. The '.' may be a trail byte; a walk that started there would
 // still agree on every byte after it, since '.' is no lead byte.
 template <typename Isa> struct Capitalize {
+    static constexpr size_t kSlack = 0;
     uint64_t upper = 1; // the first byte
     unsigned char* Block(const typename Isa::Block& bytes, const unsigned char*, uint64_t trails,
                          unsigned char* out) {
@@ -102,6 +108,7 @@ template <typename Isa> struct Capitalize {
 };
 
 template <typename Isa> struct BlankQuotes {
+    static constexpr size_t kSlack = 0;
     unsigned char* Block(const typename Isa::Block& bytes, const unsigned char*, uint64_t trails,
                          unsigned char* out) {
         Isa::Store(out, Isa::Blank(bytes, Isa::Equal(bytes, '"') & ~trails));
@@ -110,6 +117,7 @@ template <typename Isa> struct BlankQuotes {
 };
 
 template <typename Isa> struct BlankControls {
+    static constexpr size_t kSlack = 0;
     unsigned char* Block(const typename Isa::Block& bytes, const unsigned char*, uint64_t trails,
                          unsigned char* out) {
         Isa::Store(out, Isa::Blank(bytes, Isa::AsciiRange(bytes, 0x00, 0x1F) & ~trails));
@@ -118,6 +126,7 @@ template <typename Isa> struct BlankControls {
 };
 
 template <typename Isa> struct DropHalfKana {
+    static constexpr size_t kSlack = 0;
     unsigned char* Block(const typename Isa::Block& bytes, const unsigned char* in, uint64_t trails,
                          unsigned char* out) {
         uint64_t dropped = Isa::Kana(bytes) & ~trails;
@@ -134,6 +143,7 @@ template <typename Isa> struct DropHalfKana {
 // neither, most of them, are stored whole; the others copied in runs
 // between those bytes.
 template <typename Isa> struct EscapeTrail {
+    static constexpr size_t kSlack = 0;
     unsigned char* Block(const typename Isa::Block& bytes, const unsigned char* in, uint64_t trails,
                          unsigned char* out) {
         uint64_t quoteNext = (Isa::Equal(bytes, '"') >> 1) | (in[kBlock] == '"' ? 1ull << 63 : 0);
@@ -162,6 +172,7 @@ template <typename Isa> struct EscapeTrail {
 };
 
 template <typename Isa> struct WidenHalfKana {
+    static constexpr size_t kSlack = 8; // never past the NUL: an eight-byte group's spill
     typename Isa::WidenState state;
     unsigned char* Block(const typename Isa::Block& bytes, const unsigned char* in, uint64_t trails,
                          unsigned char* out) {

@@ -3,6 +3,7 @@
 // cross every group and block boundary.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -96,6 +97,12 @@ TEST(BlockWalk, RoutinesAgreeWithTheByteAtATimeRules) {
             {StrEscapeTrailDbcs, reference::EscapeTrail(text)},
             {StrWidenHalfKanaDbcs, reference::WidenHalfKana(text)},
         };
+        // Widening writes nothing past its output's NUL.
+        std::vector<char> room(2 * text.size() + 1, '#');
+        char* end = StrWidenHalfKanaDbcs(room.data(), text.c_str());
+        ASSERT_EQ(std::count(end + 1, room.data() + room.size(), '#'),
+                  room.data() + room.size() - end - 1)
+            << shown;
         for (const Copy& copy : copies) {
             BoundedRun run =
                 RunBounded(copy.routine, text, PromisedBound(copy.routine, text.size()));
