@@ -1,55 +1,79 @@
 """Turns Google Benchmark's JSON from text_bench into the README's tables and
-checks the goals: linear time, 1 GB/s for double-byte walks on Japanese
-text, and the small routines within 1.2x of their standard counterparts."""
+checks the goals: every double-byte routine at 2 GB/s on 16 MiB of Japanese
+text, the case, blanking and escaping ones at 4 GB/s, all within 3x of
+memcpy at 4 KiB; linear time; the small routines within 1.2x of their
+standard counterparts."""
 import json
 import sys
 
 WALKS = ["StrUpperDbcs", "StrLowerDbcs", "StrCapitalizeDbcs", "StrBlankQuotesDbcs",
          "StrBlankControlsDbcs", "StrDropHalfKanaDbcs", "StrEscapeTrailDbcs",
          "StrWidenHalfKanaDbcs"]
+FAST_WALKS = ["StrUpperDbcs", "StrLowerDbcs", "StrCapitalizeDbcs", "StrBlankQuotesDbcs",
+              "StrBlankControlsDbcs", "StrEscapeTrailDbcs"]
 PAIRS = {"StrLength": "strlen", "StrFindChar": "strchr", "StrCopyEnd": "stpcpy"}
-SIZES = [64, 4096, 262144, 16777216]
+SIZES = [16, 64, 4096, 262144, 16777216, 268435456]
+KIB4, KIB256, MIB16, MIB256 = 4096, 262144, 16777216, 268435456
 
 
 def main(path):
     rate = {}
     for b in json.load(open(path))["benchmarks"]:
-        routine, kind, size = b["name"].split("/")[:3]
+        if b.get("aggregate_name", "median") != "median":
+            continue  # with repetitions, the median counts
+        routine, kind, size = b["run_name"].split("/")[:3]
         rate[(routine, kind, int(size))] = b["bytes_per_second"]
     routines = sorted({r for r, _, _ in rate}, key=lambda r: (r in PAIRS.values() or r == "memcpy", r))
 
-    print("| routine | kind | " + " | ".join(f"{s} B" for s in SIZES) + " | vs memcpy at 256 KiB |")
+    def cell(r, k, s):
+        return f"{rate[(r, k, s)] / 1e9:.2f}" if (r, k, s) in rate else ""
+
+    print("| routine | kind | " + " | ".join(f"{s} B" for s in SIZES) + " | memcpy / it at 4 KiB |")
     print("|---|---|" + "---|" * len(SIZES) + "---|")
     for routine in routines:
         for kind in ("ascii", "japanese", "worst"):
             if (routine, kind, SIZES[0]) not in rate:
                 continue
-            cells = [f"{rate[(routine, kind, s)] / 1e9:.2f}" for s in SIZES]
-            ratio = rate[(routine, kind, 262144)] / rate[("memcpy", kind, 262144)]
-            print(f"| {routine} | {kind} | " + " | ".join(cells) + f" | {ratio:.3f} |")
+            cells = [cell(routine, kind, s) for s in SIZES]
+            ratio = rate[("memcpy", kind, KIB4)] / rate[(routine, kind, KIB4)]
+            print(f"| {routine} | {kind} | " + " | ".join(cells) + f" | {ratio:.2f} |")
     print("\nFigures in GB/s.\n")
 
+    walks = [r for r in WALKS if (r, "japanese", MIB16) in rate]
     goals = []
-    def slowdown(r, k):
-        return rate[(r, k, 262144)] / rate[(r, k, 16777216)]
-    slow = [f"{r}/{k} {slowdown(r, k):.2f}x" for (r, k, s) in sorted(rate) if s == 262144
-            and slowdown(r, k) > 1.5]
-    goals.append(("every routine linear (16 MiB within 1.5x of 256 KiB per byte)", not slow,
-                  ", ".join(slow)))
-    # memcpy slows down too once the data leave the caches: that much is the
-    # memory's, not the routine's.
-    beyond = [f"{r}/{k} {slowdown(r, k) / slowdown('memcpy', k):.2f}x"
-              for (r, k, s) in sorted(rate) if s == 262144
-              and slowdown(r, k) > 1.5 * slowdown("memcpy", k)]
-    goals.append(("... beyond memcpy's own slowdown at 16 MiB", not beyond, ", ".join(beyond)))
-    below = [f"{r} {rate[(r, 'japanese', 262144)] / 1e9:.2f}" for r in WALKS
-             if rate[(r, "japanese", 262144)] < 1e9]
-    goals.append(("double-byte walks at 1 GB/s on Japanese text", not below, ", ".join(below)))
-    far = [f"{r} {rate[(s, 'ascii', 262144)] / rate[(r, 'ascii', 262144)]:.2f}x"
-           for r, s in PAIRS.items()
-           if rate[(s, "ascii", 262144)] > 1.2 * rate[(r, "ascii", 262144)]]
-    goals.append(("StrLength, StrFindChar, StrCopyEnd within 1.2x of the standard ones",
-                  not far, ", ".join(far)))
+    below = [f"{r} {rate[(r, 'japanese', MIB16)] / 1e9:.2f}" for r in walks
+             if rate[(r, "japanese", MIB16)] < 2e9]
+    goals.append(("every double-byte routine >= 2 GB/s, Japanese, 16 MiB", not below,
+                  ", ".join(below)))
+    below = [f"{r} {rate[(r, 'japanese', MIB16)] / 1e9:.2f}" for r in FAST_WALKS
+             if (r, "japanese", MIB16) in rate and rate[(r, "japanese", MIB16)] < 4e9]
+    goals.append(("case, blanking, escaping >= 4 GB/s, Japanese, 16 MiB", not below,
+                  ", ".join(below)))
+    for kind in ("japanese", "ascii"):
+        far = [f"{r} {rate[('memcpy', kind, KIB4)] / rate[(r, kind, KIB4)]:.1f}x" for r in walks
+               if rate[("memcpy", kind, KIB4)] > 3 * rate[(r, kind, KIB4)]]
+        goals.append((f"within 3x of memcpy at 4 KiB, {kind}", not far, ", ".join(far)))
+
+    # Out of the caches memcpy slows too: that much is the memory's.
+    def slowdown(r, k, small, large):
+        return rate[(r, k, small)] / rate[(r, k, large)]
+    beyond = [f"{r}/{k} {slowdown(r, k, KIB256, MIB16) / slowdown('memcpy', k, KIB256, MIB16):.2f}x"
+              for (r, k, s) in sorted(rate) if s == KIB256 and (r, k, MIB16) in rate
+              and slowdown(r, k, KIB256, MIB16) > 1.5 * slowdown("memcpy", k, KIB256, MIB16)]
+    goals.append(("linear: 256 KiB to 16 MiB within 1.5x of memcpy's own slowdown", not beyond,
+                  ", ".join(beyond)))
+    huge = [r for r in walks if (r, "japanese", MIB256) in rate]
+    if huge:
+        beyond = [f"{r} {slowdown(r, 'japanese', MIB16, MIB256):.2f}x" for r in huge
+                  if slowdown(r, "japanese", MIB16, MIB256) > 1.5]
+        goals.append(("linear: 16 MiB to 256 MiB per byte within 1.5x", not beyond,
+                      ", ".join(beyond)))
+    far = [f"{r} {rate[(s, 'ascii', KIB256)] / rate[(r, 'ascii', KIB256)]:.2f}x"
+           for r, s in PAIRS.items() if (r, "ascii", KIB256) in rate
+           and rate[(s, "ascii", KIB256)] > 1.2 * rate[(r, "ascii", KIB256)]]
+    if any((r, "ascii", KIB256) in rate for r in PAIRS):
+        goals.append(("StrLength, StrFindChar, StrCopyEnd within 1.2x of the standard ones",
+                      not far, ", ".join(far)))
     print("| goal | met | short of it |")
     print("|---|---|---|")
     for goal, met, detail in goals:

@@ -2,6 +2,7 @@
 // standard string functions on the same buffers.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <string>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "common/cmdline.h"
+#include "common/dbcs.h"
 #include "common/kana.h"
 #include "common/language.h"
 #include "common/querystring.h"
@@ -17,7 +19,9 @@
 
 namespace {
 
-constexpr size_t kSizes[] = {64, 4 << 10, 256 << 10, 16 << 20};
+constexpr size_t kSizes[] = {16, 64, 4 << 10, 256 << 10, 16 << 20};
+// Beyond every cache, for the double-byte routines on Japanese text only.
+constexpr size_t kHugeSize = size_t{256} << 20;
 
 using CopyRoutine = char* (*)(char*, const char*);
 using InPlaceRoutine = void (*)(char*);
@@ -221,11 +225,58 @@ void RegisterAll() {
             }
         }
     }
+    const Kind& japanese = kKinds[1];
+    for (const auto& c : kCopies) {
+        if (strstr(c.name, "Dbcs") != nullptr) {
+            Register(c.name, japanese, kHugeSize, Input(japanese, kHugeSize, ""),
+                     [routine = c.routine](benchmark::State& s, const std::string& in) {
+                         RunCopy(s, routine, in);
+                     });
+        }
+    }
+    for (const auto& c : kInPlace) {
+        Register(c.name, japanese, kHugeSize, Input(japanese, kHugeSize, ""),
+                 [routine = c.routine](benchmark::State& s, const std::string& in) {
+                     RunInPlace(s, routine, in);
+                 });
+    }
+    Register("memcpy", japanese, kHugeSize, Input(japanese, kHugeSize, ""), RunMemcpy);
+}
+
+// --dbcs-kernels names the kernel sets this processor runs, fastest last;
+// --dbcs-kernel=NAME measures with that one. Returns false when the program
+// is done.
+bool ChooseKernels(int* argc, char** argv) {
+    const char* prefix = "--dbcs-kernel=";
+    int kept = 1;
+    for (int i = 1; i < *argc; i++) {
+        if (strcmp(argv[i], "--dbcs-kernels") == 0) {
+            for (size_t k = 0; DbcsRunnableKernels(k) != nullptr; k++) {
+                printf("%s%s", k == 0 ? "" : " ", DbcsRunnableKernels(k)->name);
+            }
+            printf("\n");
+            return false;
+        }
+        if (strncmp(argv[i], prefix, strlen(prefix)) == 0) {
+            for (size_t k = 0; DbcsRunnableKernels(k) != nullptr; k++) {
+                if (strcmp(DbcsRunnableKernels(k)->name, argv[i] + strlen(prefix)) == 0) {
+                    DbcsForceKernels(DbcsRunnableKernels(k));
+                }
+            }
+            continue;
+        }
+        argv[kept++] = argv[i];
+    }
+    *argc = kept;
+    return true;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
+    if (!ChooseKernels(&argc, argv)) {
+        return 0;
+    }
     RegisterAll();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

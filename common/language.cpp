@@ -20,19 +20,6 @@ bool IsJapanese(uint32_t codePage) {
     return false;
 }
 
-// Flips the case bit (0x20) of every letter from first to last that is not a
-// trail byte, eight bytes at a time.
-char* FlipCase(char* text, unsigned char first, unsigned char last) {
-    auto* bytes = reinterpret_cast<unsigned char*>(text);
-    size_t n = strlen(text);
-    WalkGroups(bytes, n, [&](size_t at, size_t size, uint64_t trails) {
-        uint64_t word = LoadGroup(bytes + at, size);
-        uint64_t letters = RangeLanes(word, first, last) & ~SpreadBits(trails);
-        StoreGroup(bytes + at, word ^ (letters >> 2), size);
-    });
-    return text + n;
-}
-
 } // namespace
 
 int IsJapaneseCodePage(void) {
@@ -60,21 +47,17 @@ int IsDbcsLeadByte(unsigned char byte) {
 }
 
 char* StrUpperDbcs(char* text) {
-    return FlipCase(text, 'a', 'z');
+    return Dbcs().upper(text);
 }
 
 char* StrLowerDbcs(char* text) {
-    return FlipCase(text, 'A', 'Z');
+    return Dbcs().lower(text);
 }
 
+// The first character upper case, the rest lower case, and from the first
+// '.' on upper case again, in one pass.
 void StrCapitalizeDbcs(char* text) {
-    if (text == nullptr || strlen(text) < 3) {
-        return;
-    }
-    char* dot = strchr(text, '.');
-    StrUpperDbcs(text);
-    StrLowerDbcs(text + (IsLeadByte(static_cast<unsigned char>(text[0])) ? 2 : 1));
-    if (dot != nullptr) {
-        StrUpperDbcs(dot);
+    if (text != nullptr && strnlen(text, 3) == 3) {
+        Dbcs().capitalize(text);
     }
 }

@@ -1,5 +1,6 @@
 // The case routines: lengths never change, upper-casing is idempotent, and
-// no trail byte changes.
+// no trail byte changes; capitalising agrees with its contract's steps; on
+// every kernel set the processor has.
 #include <cstring>
 #include <string>
 
@@ -17,11 +18,7 @@ void CheckTrailsKept(const std::string& before, const std::string& after) {
     }
 }
 
-} // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const std::string text = TextOf(data, size);
-
+void CheckCases(const std::string& text) {
     struct CaseRoutine {
         char* (*routine)(char*);
         std::string (*reference)(const std::string&);
@@ -43,5 +40,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     StrCapitalizeDbcs(capitalized.data());
     CheckTrailsKept(text, capitalized);
     FUZZ_CHECK(strlen(capitalized.c_str()) == text.size());
+    FUZZ_CHECK(capitalized == reference::Capitalize(text));
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::string text = TextOf(data, size);
+    ForEachKernel([&text] { CheckCases(text); });
     return 0;
 }

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "common/dbcs.h"
+
 // Stops the run, with a message, when a property does not hold.
 #define FUZZ_CHECK(condition)                                                                      \
     do {                                                                                           \
@@ -32,6 +34,16 @@ inline void SetEnvironment(std::vector<char>* storage, const char* name, const s
     std::vector<char> entry(text.c_str(), text.c_str() + text.size() + 1);
     putenv(entry.data()); // the environment lets go of the old entry here
     storage->swap(entry);
+}
+
+// Runs check once with each kernel set this processor has, then leaves the
+// fastest chosen again.
+template <typename Check> void ForEachKernel(Check check) {
+    for (size_t k = 0; DbcsRunnableKernels(k) != nullptr; k++) {
+        DbcsForceKernels(DbcsRunnableKernels(k));
+        check();
+    }
+    DbcsForceKernels(nullptr);
 }
 
 #endif

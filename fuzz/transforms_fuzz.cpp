@@ -1,6 +1,7 @@
 // The copying text transforms and the katakana widener, each writing into a
 // heap block of exactly the size its contract promises, so that one byte too
-// many is caught, and each agreeing with its plain byte-at-a-time version.
+// many is caught, and each agreeing with its plain byte-at-a-time version,
+// on every kernel set the processor has.
 #include <cstring>
 #include <memory>
 
@@ -44,10 +45,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         backslashes += c == '\\' ? 1 : 0;
     }
     FUZZ_CHECK(RunInto(StrDoubleBackslash, src, 2 * n + 1).size() == n + backslashes);
-    FUZZ_CHECK(RunInto(StrBlankQuotesDbcs, src, n + 1) == reference::BlankQuotes(src));
-    FUZZ_CHECK(RunInto(StrBlankControlsDbcs, src, n + 1) == reference::BlankControls(src));
-    FUZZ_CHECK(RunInto(StrDropHalfKanaDbcs, src, n + 1) == reference::DropHalfKana(src));
-    FUZZ_CHECK(RunInto(StrEscapeTrailDbcs, src, 2 * n + 1) == reference::EscapeTrail(src));
-    FUZZ_CHECK(RunInto(StrWidenHalfKanaDbcs, src, 2 * n + 1) == reference::WidenHalfKana(src));
+    const std::string quotes = reference::BlankQuotes(src);
+    const std::string controls = reference::BlankControls(src);
+    const std::string dropped = reference::DropHalfKana(src);
+    const std::string escaped = reference::EscapeTrail(src);
+    const std::string widened = reference::WidenHalfKana(src);
+    ForEachKernel([&] {
+        FUZZ_CHECK(RunInto(StrBlankQuotesDbcs, src, n + 1) == quotes);
+        FUZZ_CHECK(RunInto(StrBlankControlsDbcs, src, n + 1) == controls);
+        FUZZ_CHECK(RunInto(StrDropHalfKanaDbcs, src, n + 1) == dropped);
+        FUZZ_CHECK(RunInto(StrEscapeTrailDbcs, src, 2 * n + 1) == escaped);
+        FUZZ_CHECK(RunInto(StrWidenHalfKanaDbcs, src, 2 * n + 1) == widened);
+    });
     return 0;
 }

@@ -38,6 +38,23 @@ inline std::string Lower(const std::string& text) {
     return ShiftCase(text, 'A', 'Z', 32);
 }
 
+// By the steps of its contract: upper-case it all, lower-case from the second
+// character on, upper-case again from the first '.' (of any byte) on, each
+// step a walk of its own.
+inline std::string Capitalize(std::string text) {
+    if (text.size() < 3) {
+        return text;
+    }
+    size_t dot = text.find('.');
+    text = Upper(text);
+    size_t second = IsLeadByte(static_cast<unsigned char>(text[0])) ? 2 : 1;
+    text = text.substr(0, second) + Lower(text.substr(second));
+    if (dot != std::string::npos) {
+        text = text.substr(0, dot) + Upper(text.substr(dot));
+    }
+    return text;
+}
+
 inline std::string BlankQuotes(std::string text) {
     std::string trails = Trails(text);
     for (size_t i = 0; i < text.size(); i++) {

@@ -1,7 +1,9 @@
-// The tuned double-byte routines against the plain byte-at-a-time versions,
-// on texts long enough to cross every group and block boundary.
+// The double-byte routines, as the kernel set under test runs them, against
+// the plain byte-at-a-time versions of their rules, on texts long enough to
+// cross every group and block boundary.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -35,23 +37,41 @@ std::vector<std::string> MixedTexts() {
     texts.push_back(std::string(130, '\x81')); // one run of lead-byte values
     texts.push_back(std::string(129, '\x81') + "a\"");
     texts.push_back(std::string(64, '\xB6') + "\xDE"); // a mark behind a block
+    texts.push_back(std::string(31, 'x') + "\xB6\xDE" + std::string(31, 'y') + "\xCA\xDF");
+    texts.push_back(std::string(63, 'x') + "\xCA\xDF\xB6\xDE");
     return texts;
 }
 
-TEST(BlockWalk, FindsTheTrailBytesOfTheByteWalk) {
+TEST(BlockWalk, TrailBitsMatchTheByteWalk) {
     for (const std::string& text : MixedTexts()) {
-        const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
-        std::string trails(text.size(), '0');
+        std::string trails;
         bool trail = false;
         for (size_t at = 0; at < text.size(); at += 64) {
             size_t count = std::min<size_t>(64, text.size() - at);
-            uint64_t bits = WalkBlock(bytes + at, count, &trail);
+            uint64_t lead = 0;
             for (size_t j = 0; j < count; j++) {
-                trails[at + j] = (bits >> j) & 1 ? '1' : '0';
+                lead |= uint64_t{IsLeadByte(static_cast<unsigned char>(text[at + j]))} << j;
             }
+            uint64_t bits = TrailBits(lead, trail);
+            for (size_t j = 0; j < count; j++) {
+                trails += ((bits >> j) & 1u) != 0 ? '1' : '0';
+            }
+            trail = count == 64 && (bits >> 63) == 0 && (lead >> 63) != 0;
         }
         ASSERT_EQ(trails, reference::Trails(text)) << testing::PrintToString(text);
     }
+}
+
+TEST(BlockWalk, TrailFirstFlipsTheLeadingRun) {
+    std::mt19937_64 random(932);
+    for (int i = 0; i < 100000; i++) {
+        uint64_t draw = random();
+        uint64_t lead = draw & random(); // runs of all lengths
+        lead = i % 3 == 0 ? ~lead : lead;
+        ASSERT_EQ(TrailBitsAfterTrail(lead, TrailBits(lead, false)), TrailBits(lead, true)) << lead;
+    }
+    uint64_t all = ~uint64_t{0};
+    ASSERT_EQ(TrailBitsAfterTrail(all, TrailBits(all, false)), TrailBits(all, true));
 }
 
 std::string InPlace(char* (*routine)(char*), std::string text) {
@@ -64,6 +84,9 @@ TEST(BlockWalk, RoutinesAgreeWithTheByteAtATimeRules) {
         const std::string shown = testing::PrintToString(text);
         ASSERT_EQ(InPlace(StrUpperDbcs, text), reference::Upper(text)) << shown;
         ASSERT_EQ(InPlace(StrLowerDbcs, text), reference::Lower(text)) << shown;
+        std::string capitalized = text;
+        StrCapitalizeDbcs(capitalized.data());
+        ASSERT_EQ(capitalized, reference::Capitalize(text)) << shown;
         struct Copy {
             CopyRoutine routine;
             std::string expected;
@@ -74,6 +97,12 @@ TEST(BlockWalk, RoutinesAgreeWithTheByteAtATimeRules) {
             {StrEscapeTrailDbcs, reference::EscapeTrail(text)},
             {StrWidenHalfKanaDbcs, reference::WidenHalfKana(text)},
         };
+        // Widening writes nothing past its output's NUL.
+        std::vector<char> room(2 * text.size() + 1, '#');
+        char* end = StrWidenHalfKanaDbcs(room.data(), text.c_str());
+        ASSERT_EQ(std::count(end + 1, room.data() + room.size(), '#'),
+                  room.data() + room.size() - end - 1)
+            << shown;
         for (const Copy& copy : copies) {
             BoundedRun run =
                 RunBounded(copy.routine, text, PromisedBound(copy.routine, text.size()));

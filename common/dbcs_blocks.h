@@ -1,0 +1,246 @@
+// The double-byte walk and the routines built on it, written once over the
+// operations of an instruction set (an "Isa": a 64-byte block in registers,
+// its bytes' classes as bit masks, and a few ways to change or store it).
+// Each kernel file includes this and compiles it for its own instruction set;
+// everything here has internal linkage, so that no copy built for one
+// instruction set can stand in for another's. Internal to the library.
+#ifndef DESKSLIM_COMMON_DBCS_BLOCKS_H
+#define DESKSLIM_COMMON_DBCS_BLOCKS_H
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "common/dbcs.h"
+#include "common/kana.h"
+
+namespace {
+
+constexpr size_t kBlock = 64;
+constexpr unsigned char kVoicedMark = 0xDE;
+constexpr unsigned char kSemiVoicedMark = 0xDF;
+
+// A routine says what it does to one block: given the block's bytes (in
+// registers and at in, with in[64] readable: the next byte or the NUL) and
+// which of them are trail bytes, it writes what they become at out and
+// returns the position behind. It may store anywhere up to twice the block's
+// size past out, as long as it returns the right end.
+// Inlined into the walk's loop, so that a block stays in registers.
+template <typename Isa, typename Routine>
+[[gnu::always_inline]] inline unsigned char* TakeBlock(Routine& routine, const unsigned char* in,
+                                                       unsigned char* out, bool* trail) {
+    typename Isa::Block bytes = Isa::Load(in);
+    uint64_t lead = Isa::Lead(bytes);
+    // Both answers at once, so that a block need not wait for the one before.
+    uint64_t ownFirst = TrailBits(lead, false);
+    uint64_t trails = *trail ? TrailBitsAfterTrail(lead, ownFirst) : ownFirst;
+    *trail = (trails >> 63) == 0 && (lead >> 63) != 0;
+    return routine.Block(bytes, in, trails, out);
+}
+
+// The walk says how blocks are taken. It measures the string a piece at a
+// time, so that each piece is walked while the measuring has left it in
+// the cache. It takes blocks straight from the source to the destination
+// while at least Routine::kSlack more bytes follow them: a routine that
+// stores up to that many scratch bytes past what a block made, and promises
+// to write nothing past its output's end, has those bytes covered by what
+// the bytes behind make. The last blocks go from a copy padded with NULs
+// into a staging area, of which only what their own bytes made is kept
+// (each padding NUL makes exactly one byte). So no routine reads or writes
+// outside the string and its promised room. Returns the end of the output.
+constexpr size_t kPiece = 256 * kBlock;
+
+template <typename Isa, typename Routine>
+unsigned char* Walk(Routine& routine, const unsigned char* src, unsigned char* out) {
+    bool trail = false;
+    for (;;) {
+        size_t n = strnlen(reinterpret_cast<const char*>(src), kPiece);
+        size_t at = 0;
+        for (; at + kBlock + Routine::kSlack <= n; at += kBlock) {
+            out = TakeBlock<Isa>(routine, src + at, out, &trail);
+        }
+        if (n == kPiece) {
+            src += at; // the rest is measured again with the next piece
+            continue;
+        }
+        while (at < n) {
+            size_t count = n - at < kBlock ? n - at : kBlock;
+            alignas(64) unsigned char padded[kBlock + 1] = {};
+            alignas(64) unsigned char staged[3 * kBlock];
+            memcpy(padded, src + at, count + 1); // and the byte behind, or the NUL
+            unsigned char* end = TakeBlock<Isa>(routine, padded, staged, &trail);
+            size_t produced = static_cast<size_t>(end - staged) - (kBlock - count);
+            memcpy(out, staged, produced);
+            out += produced;
+            at += count;
+        }
+        return out;
+    }
+}
+
+template <typename Isa, unsigned char First, unsigned char Last> struct FlipCase {
+    static constexpr size_t kSlack = 0;
+    unsigned char* Block(const typename Isa::Block& bytes, const unsigned char*, uint64_t trails,
+                         unsigned char* out) {
+        Isa::Store(out, Isa::FlipCase(bytes, Isa::AsciiRange(bytes, First, Last) & ~trails));
+        return out + kBlock;
+    }
+};
+
+// Upper case for the first character and from the first '.' on, lower case
+// between. The '.' may be a trail byte; a walk that started there would
+// still agree on every byte after it, since '.' is no lead byte.
+template <typename Isa> struct Capitalize {
+    static constexpr size_t kSlack = 0;
+    uint64_t upper = 1; // the first byte
+    unsigned char* Block(const typename Isa::Block& bytes, const unsigned char*, uint64_t trails,
+                         unsigned char* out) {
+        uint64_t dots = Isa::Equal(bytes, '.');
+        if (upper != ~uint64_t{0} && dots != 0) {
+            upper |= ~((dots & (0 - dots)) - 1);
+        }
+        uint64_t flip = (Isa::AsciiRange(bytes, 'a', 'z') & upper) |
+                        (Isa::AsciiRange(bytes, 'A', 'Z') & ~upper);
+        Isa::Store(out, Isa::FlipCase(bytes, flip & ~trails));
+        upper = upper == ~uint64_t{0} || dots != 0 ? ~uint64_t{0} : 0;
+        return out + kBlock;
+    }
+};
+
+template <typename Isa> struct BlankQuotes {
+    static constexpr size_t kSlack = 0;
+    unsigned char* Block(const typename Isa::Block& bytes, const unsigned char*, uint64_t trails,
+                         unsigned char* out) {
+        Isa::Store(out, Isa::Blank(bytes, Isa::Equal(bytes, '"') & ~trails));
+        return out + kBlock;
+    }
+};
+
+template <typename Isa> struct BlankControls {
+    static constexpr size_t kSlack = 0;
+    unsigned char* Block(const typename Isa::Block& bytes, const unsigned char*, uint64_t trails,
+                         unsigned char* out) {
+        Isa::Store(out, Isa::Blank(bytes, Isa::AsciiRange(bytes, 0x00, 0x1F) & ~trails));
+        return out + kBlock;
+    }
+};
+
+template <typename Isa> struct DropHalfKana {
+    static constexpr size_t kSlack = 0;
+    unsigned char* Block(const typename Isa::Block& bytes, const unsigned char* in, uint64_t trails,
+                         unsigned char* out) {
+        uint64_t dropped = Isa::Kana(bytes) & ~trails;
+        if (dropped == 0) {
+            Isa::Store(out, bytes);
+            return out + kBlock;
+        }
+        return Isa::Compact(out, in, bytes, ~dropped);
+    }
+};
+
+// A trail backslash is doubled; a blank goes behind a trail byte that is a
+// lead-byte value or a backslash when a double quote follows. Blocks with
+// neither, most of them, are stored whole; the others copied in runs
+// between those bytes.
+template <typename Isa> struct EscapeTrail {
+    static constexpr size_t kSlack = 0;
+    unsigned char* Block(const typename Isa::Block& bytes, const unsigned char* in, uint64_t trails,
+                         unsigned char* out) {
+        uint64_t quoteNext = (Isa::Equal(bytes, '"') >> 1) | (in[kBlock] == '"' ? 1ull << 63 : 0);
+        uint64_t backslashes = Isa::Equal(bytes, '\\') & trails;
+        uint64_t blanks = Isa::Lead(bytes) & trails & quoteNext;
+        uint64_t marked = backslashes | blanks;
+        if (marked == 0) {
+            Isa::Store(out, bytes);
+            return out + kBlock;
+        }
+        size_t from = 0;
+        for (; marked != 0; marked &= marked - 1) {
+            auto at = static_cast<size_t>(__builtin_ctzll(marked));
+            memcpy(out, in + from, at + 1 - from);
+            out += at + 1 - from;
+            bool backslash = ((backslashes >> at) & 1u) != 0;
+            bool quote = ((quoteNext >> at) & 1u) != 0;
+            out[0] = backslash ? '\\' : ' ';
+            out[1] = ' ';
+            out += backslash && quote ? 2 : 1;
+            from = at + 1;
+        }
+        memcpy(out, in + from, kBlock - from);
+        return out + (kBlock - from);
+    }
+};
+
+template <typename Isa> struct WidenHalfKana {
+    static constexpr size_t kSlack = 8; // never past the NUL: an eight-byte group's spill
+    typename Isa::WidenState state;
+    unsigned char* Block(const typename Isa::Block& bytes, const unsigned char* in, uint64_t trails,
+                         unsigned char* out) {
+        return Isa::Widen(&state, out, in, bytes, trails);
+    }
+};
+
+// Widening byte by byte, for instruction sets without a byte shuffle: every
+// byte stores two and moves on by what it made, without a branch. A kana
+// joined with the mark behind it writes both as one character, and the mark
+// then makes nothing (*markTaken, also across blocks). Groups of eight
+// without kana of their own are copied at once.
+inline unsigned char* WidenBytes(unsigned char* out, const unsigned char* in, uint64_t kana,
+                                 bool* markTaken) {
+    for (size_t group = 0; group < kBlock; group += 8) {
+        if (((kana >> group) & 0xFFu) == 0 && !*markTaken) {
+            memcpy(out, in + group, 8);
+            out += 8;
+            continue;
+        }
+        for (size_t j = group; j < group + 8; j++) {
+            unsigned char byte = in[j];
+            unsigned char next = in[j + 1];
+            bool isKana = ((kana >> j) & 1u) != 0;
+            size_t index = (byte - 0xA0u) & 0x3Fu;
+            bool voiced = isKana && next == kVoicedMark && VOICED_KANA[index][0] != ' ';
+            bool semiVoiced =
+                isKana && next == kSemiVoicedMark && SEMI_VOICED_KANA[index][0] != ' ';
+            const unsigned char* code = voiced       ? VOICED_KANA[index]
+                                        : semiVoiced ? SEMI_VOICED_KANA[index]
+                                                     : FULL_WIDTH_KANA[index];
+            out[0] = isKana ? code[0] : byte;
+            out[1] = code[1];
+            out += *markTaken ? 0 : isKana ? 2 : 1;
+            *markTaken = voiced || semiVoiced;
+        }
+    }
+    return out;
+}
+
+// The routines of one instruction set, as its kernel table holds them.
+template <typename Isa> struct Routines {
+    template <typename Routine> static char* InPlace(char* text) {
+        Routine routine;
+        auto* bytes = reinterpret_cast<unsigned char*>(text);
+        return reinterpret_cast<char*>(Walk<Isa>(routine, bytes, bytes));
+    }
+    template <typename Routine> static char* Copy(char* dest, const char* src) {
+        Routine routine;
+        auto* out = reinterpret_cast<unsigned char*>(dest);
+        out = Walk<Isa>(routine, reinterpret_cast<const unsigned char*>(src), out);
+        *out = '\0';
+        return reinterpret_cast<char*>(out);
+    }
+    static void Capitalize(char* text) { InPlace<::Capitalize<Isa>>(text); }
+    static constexpr DbcsKernels Table(const char* name) {
+        return {name,
+                InPlace<FlipCase<Isa, 'a', 'z'>>,
+                InPlace<FlipCase<Isa, 'A', 'Z'>>,
+                Capitalize,
+                Copy<BlankQuotes<Isa>>,
+                Copy<BlankControls<Isa>>,
+                Copy<DropHalfKana<Isa>>,
+                Copy<EscapeTrail<Isa>>,
+                Copy<WidenHalfKana<Isa>>};
+    }
+};
+
+} // namespace
+
+#endif

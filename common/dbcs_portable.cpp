@@ -1,0 +1,128 @@
+// The double-byte kernels in plain 64-bit words, for every processor: a block
+// is eight words, byte k of a word in its bits 8k to 8k + 7, and the flags
+// of a word's bytes sit in their high bits ("lanes").
+#include <bit>
+
+#include "common/dbcs_blocks.h"
+
+namespace {
+
+constexpr uint64_t kEveryByte = 0x0101010101010101u;
+constexpr uint64_t kHighBits = 0x8080808080808080u;
+constexpr uint64_t kLowBits = ~kHighBits;
+
+// Lead-byte values are 100xxxxx and 111xxxxx: bit 7 set, bits 6 and 5 equal.
+constexpr uint64_t LeadLanes(uint64_t word) {
+    return word & ~((word ^ (word << 1)) << 1) & kHighBits;
+}
+
+// Half-width katakana are 101xxxxx and 110xxxxx.
+constexpr uint64_t HalfKanaLanes(uint64_t word) {
+    return word & ((word ^ (word << 1)) << 1) & kHighBits;
+}
+
+constexpr uint64_t EqualLanes(uint64_t word, unsigned char c) {
+    uint64_t diff = word ^ (kEveryByte * c);
+    return ~(((diff & kLowBits) + kLowBits) | diff) & kHighBits;
+}
+
+// ASCII bytes from low to high.
+constexpr uint64_t RangeLanes(uint64_t word, unsigned char low, unsigned char high) {
+    uint64_t seven = word & kLowBits;
+    uint64_t atLeastLow = seven + kEveryByte * (0x80u - low);
+    uint64_t aboveHigh = seven + kEveryByte * (0x7Fu - high);
+    return ~word & atLeastLow & ~aboveHigh & kHighBits;
+}
+
+// Lanes to one bit a byte (byte k to bit k), and back to every bit of a byte.
+constexpr uint64_t PackLanes(uint64_t lanes) {
+    return ((lanes >> 7) * 0x0102040810204080u) >> 56;
+}
+
+constexpr uint64_t SpreadBits(uint64_t bits) {
+    uint64_t lanes = ((((bits & 0xFFu) * kEveryByte) & 0x8040201008040201u) + kLowBits) & kHighBits;
+    return (lanes >> 7) * 0xFFu;
+}
+
+struct Words {
+    struct Block {
+        uint64_t word[8];
+    };
+    struct WidenState {
+        bool markTaken = false;
+    };
+
+    static Block Load(const unsigned char* in) {
+        Block block;
+        memcpy(block.word, in, kBlock);
+        if constexpr (std::endian::native == std::endian::big) {
+            for (uint64_t& word : block.word) {
+                word = __builtin_bswap64(word);
+            }
+        }
+        return block;
+    }
+    static void Store(unsigned char* out, Block block) {
+        if constexpr (std::endian::native == std::endian::big) {
+            for (uint64_t& word : block.word) {
+                word = __builtin_bswap64(word);
+            }
+        }
+        memcpy(out, block.word, kBlock);
+    }
+
+    template <typename Lanes> static uint64_t Bits(const Block& block, Lanes lanes) {
+        uint64_t bits = 0;
+        for (size_t k = 0; k < 8; k++) {
+            bits |= PackLanes(lanes(block.word[k])) << (8 * k);
+        }
+        return bits;
+    }
+    static uint64_t Lead(const Block& block) { return Bits(block, LeadLanes); }
+    static uint64_t Kana(const Block& block) { return Bits(block, HalfKanaLanes); }
+    static uint64_t Equal(const Block& block, unsigned char c) {
+        return Bits(block, [c](uint64_t word) { return EqualLanes(word, c); });
+    }
+    static uint64_t AsciiRange(const Block& block, unsigned char low, unsigned char high) {
+        return Bits(block, [low, high](uint64_t word) { return RangeLanes(word, low, high); });
+    }
+
+    static Block FlipCase(Block block, uint64_t bits) {
+        for (size_t k = 0; k < 8; k++) {
+            block.word[k] ^= SpreadBits(bits >> (8 * k)) & (kEveryByte * 0x20u);
+        }
+        return block;
+    }
+    static Block Blank(Block block, uint64_t bits) {
+        for (size_t k = 0; k < 8; k++) {
+            uint64_t blanks = SpreadBits(bits >> (8 * k));
+            block.word[k] = (block.word[k] & ~blanks) | (kEveryByte * ' ' & blanks);
+        }
+        return block;
+    }
+
+    // Every byte is stored and the output moves on past the ones kept, with
+    // no branch: kana are too common in Japanese text to predict.
+    static unsigned char* Compact(unsigned char* out, const unsigned char* in, const Block&,
+                                  uint64_t keep) {
+        for (size_t j = 0; j < kBlock; j++) {
+            *out = in[j];
+            out += (keep >> j) & 1u;
+        }
+        return out;
+    }
+
+    static unsigned char* Widen(WidenState* state, unsigned char* out, const unsigned char* in,
+                                const Block& block, uint64_t trails) {
+        uint64_t kana = Kana(block) & ~trails;
+        if (kana == 0 && !state->markTaken) {
+            Store(out, block);
+            return out + kBlock;
+        }
+        return WidenBytes(out, in, kana, &state->markTaken);
+    }
+};
+
+} // namespace
+
+constinit const DbcsKernels kPortableKernels = Routines<Words>::Table("portable");
