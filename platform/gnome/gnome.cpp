@@ -18,8 +18,10 @@ constexpr const char* kPath = "/invalid/deskslim/Shell";
 constexpr const char* kInterface = "invalid.deskslim.Shell";
 
 constexpr int32_t kMaxExtent = 32767; // what the desktop's rectangles can hold
-constexpr int32_t kCallMs = 200;      // longest wait for the shell's answer
-constexpr int32_t kConfirmMs = 250;   // longest wait for a window to show a new frame
+// The longest wait for the shell's answer: a shell that draws in software
+// can be busy for a few hundred milliseconds while an X program redraws.
+constexpr int32_t kCallMs = 600;
+constexpr int32_t kConfirmMs = 250; // longest wait for a window to show a new frame
 
 struct Shell {
     sd_bus* bus;
