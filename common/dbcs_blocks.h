@@ -213,6 +213,25 @@ inline unsigned char* WidenBytes(unsigned char* out, const unsigned char* in, ui
     return out;
 }
 
+// What widening byte by byte keeps from one block to the next.
+struct ByteWidenState {
+    bool markTaken = false;
+};
+
+// The widening of an instruction set without a byte shuffle: a block with
+// no kana, and no mark taken by the block before, is stored whole; the
+// others go byte by byte.
+template <typename Isa>
+unsigned char* WidenBlockByBytes(ByteWidenState* state, unsigned char* out, const unsigned char* in,
+                                 const typename Isa::Block& block, uint64_t trails) {
+    uint64_t kana = Isa::Kana(block) & ~trails;
+    if (kana == 0 && !state->markTaken) {
+        Isa::Store(out, block);
+        return out + kBlock;
+    }
+    return WidenBytes(out, in, kana, &state->markTaken);
+}
+
 // The routines of one instruction set, as its kernel table holds them.
 template <typename Isa> struct Routines {
     template <typename Routine> static char* InPlace(char* text) {

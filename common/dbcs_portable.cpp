@@ -48,9 +48,7 @@ struct Words {
     struct Block {
         uint64_t word[8];
     };
-    struct WidenState {
-        bool markTaken = false;
-    };
+    using WidenState = ByteWidenState;
 
     static Block Load(const unsigned char* in) {
         Block block;
@@ -114,12 +112,7 @@ struct Words {
 
     static unsigned char* Widen(WidenState* state, unsigned char* out, const unsigned char* in,
                                 const Block& block, uint64_t trails) {
-        uint64_t kana = Kana(block) & ~trails;
-        if (kana == 0 && !state->markTaken) {
-            Store(out, block);
-            return out + kBlock;
-        }
-        return WidenBytes(out, in, kana, &state->markTaken);
+        return WidenBlockByBytes<Words>(state, out, in, block, trails);
     }
 };
 

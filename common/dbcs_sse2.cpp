@@ -10,9 +10,7 @@ struct Sse2 {
     struct Block {
         __m128i part[4];
     };
-    struct WidenState {
-        bool markTaken = false;
-    };
+    using WidenState = ByteWidenState;
 
     static Block Load(const unsigned char* in) {
         Block block;
@@ -101,12 +99,7 @@ struct Sse2 {
 
     static unsigned char* Widen(WidenState* state, unsigned char* out, const unsigned char* in,
                                 const Block& block, uint64_t trails) {
-        uint64_t kana = Kana(block) & ~trails;
-        if (kana == 0 && !state->markTaken) {
-            Store(out, block);
-            return out + kBlock;
-        }
-        return WidenBytes(out, in, kana, &state->markTaken);
+        return WidenBlockByBytes<Sse2>(state, out, in, block, trails);
     }
 };
 
