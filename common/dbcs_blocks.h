@@ -213,6 +213,24 @@ inline unsigned char* WidenBytes(unsigned char* out, const unsigned char* in, ui
     return out;
 }
 
+// Compaction byte by byte, for instruction sets without a byte shuffle:
+// groups of eight that keep every byte go at once; in the others every byte
+// is stored and the output moves on past the ones kept, without a branch.
+inline unsigned char* CompactBytes(unsigned char* out, const unsigned char* in, uint64_t keep) {
+    for (size_t group = 0; group < kBlock; group += 8) {
+        if (((keep >> group) & 0xFFu) == 0xFFu) {
+            memcpy(out, in + group, 8);
+            out += 8;
+            continue;
+        }
+        for (size_t j = group; j < group + 8; j++) {
+            *out = in[j];
+            out += (keep >> j) & 1u;
+        }
+    }
+    return out;
+}
+
 // What widening byte by byte keeps from one block to the next.
 struct ByteWidenState {
     bool markTaken = false;

@@ -99,15 +99,9 @@ struct Words {
         return block;
     }
 
-    // Every byte is stored and the output moves on past the ones kept, with
-    // no branch: kana are too common in Japanese text to predict.
     static unsigned char* Compact(unsigned char* out, const unsigned char* in, const Block&,
                                   uint64_t keep) {
-        for (size_t j = 0; j < kBlock; j++) {
-            *out = in[j];
-            out += (keep >> j) & 1u;
-        }
-        return out;
+        return CompactBytes(out, in, keep);
     }
 
     static unsigned char* Widen(WidenState* state, unsigned char* out, const unsigned char* in,

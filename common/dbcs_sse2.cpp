@@ -79,22 +79,9 @@ struct Sse2 {
         return block;
     }
 
-    // SSE2 has no byte shuffle: groups of eight that keep everything go at
-    // once, the others byte by byte without a branch.
     static unsigned char* Compact(unsigned char* out, const unsigned char* in, const Block&,
                                   uint64_t keep) {
-        for (size_t group = 0; group < kBlock; group += 8) {
-            if (((keep >> group) & 0xFFu) == 0xFFu) {
-                memcpy(out, in + group, 8);
-                out += 8;
-                continue;
-            }
-            for (size_t j = group; j < group + 8; j++) {
-                *out = in[j];
-                out += (keep >> j) & 1u;
-            }
-        }
-        return out;
+        return CompactBytes(out, in, keep);
     }
 
     static unsigned char* Widen(WidenState* state, unsigned char* out, const unsigned char* in,
