@@ -8,20 +8,11 @@ DESKSLIM=$1
 TESTWINDOW=$2
 VERSION=$3
 . "$(dirname "$0")/../../scripts/x11.sh"
-. "$(dirname "$0")/../lib.sh"
+. "$(dirname "$0")/lib.sh"
 
 RUNTIME=$(mktemp -d)
 export XDG_RUNTIME_DIR=$RUNTIME
 trap 'x11_stop; rm -rf "$RUNTIME"' EXIT
-
-width_of() { x11_geometry "$1" | cut -d' ' -f3; }
-
-# The corner deskslim keeps: the left edge and the bottom edge on screen.
-corner_of() {
-    local left top width height
-    read -r left top width height < <(x11_geometry "$1")
-    echo "$left $((top + height))"
-}
 
 # Waits until the window's outer width is the one given.
 wait_width() { # wait_width WINDOW WIDTH
@@ -31,13 +22,6 @@ wait_width() { # wait_width WINDOW WIDTH
         sleep 0.02
     done
     check "width of $1" "$2" "$(width_of "$1")"
-}
-
-# Opens a test window 400x300 at (100, 100); prints its id.
-open_window() {
-    x11_run "$TESTWINDOW" "$1" 400 300 100 100
-    local window
-    window=$(x11_window_named "$1") && x11_wait_mapped "$window" && echo "$window"
 }
 
 # toggle_to WINDOW WIDTH CORNER [ARGS...]: one toggle, to the width given,
@@ -51,7 +35,8 @@ toggle_to() {
 
 test_toggle_narrows_and_widens_back() {
     local w wide corner
-    w=$(open_window toggled) || return 1
+    open_window 400 300 100 100 || return 1
+    w=$WIN
     wide=$(width_of "$w")
     corner=$(corner_of "$w")
     toggle_to "$w" 70 "$corner" && toggle_to "$w" "$wide" "$corner" && toggle_to "$w" 70 "$corner" &&
@@ -60,7 +45,8 @@ test_toggle_narrows_and_widens_back() {
 
 test_toggle_with_a_size() {
     local w wide corner
-    w=$(open_window sized) || return 1
+    open_window 400 300 100 100 || return 1
+    w=$WIN
     wide=$(width_of "$w")
     corner=$(corner_of "$w")
     run_deskslim /SIZE:120 -t && wait_width "$w" 120 &&
@@ -70,7 +56,8 @@ test_toggle_with_a_size() {
 
 test_resized_by_the_user_is_narrowed_again() {
     local w corner resized
-    w=$(open_window resized) || return 1
+    open_window 400 300 100 100 || return 1
+    w=$WIN
     corner=$(corner_of "$w")
     toggle_to "$w" 70 "$corner" || return 1
     xdotool windowsize "$w" 500 300 2>/dev/null
@@ -103,11 +90,13 @@ raise_window() {
 
 test_other_windows_keep_their_own_note() {
     local first second firstWide corner
-    first=$(open_window first) || return 1
+    open_window 400 300 100 100 || return 1
+    first=$WIN
     firstWide=$(width_of "$first")
     corner=$(corner_of "$first")
     toggle_to "$first" 70 "$corner" || return 1
-    second=$(open_window second) || return 1
+    open_window 400 300 100 100 || return 1
+    second=$WIN
     # The second window was never narrowed: a toggle narrows it.
     toggle_to "$second" 70 "$(corner_of "$second")" &&
         check "first window's width" 70 "$(width_of "$first")" &&
@@ -130,7 +119,8 @@ answers() {
 
 test_help_and_version_touch_no_window() {
     local w wide before form out
-    w=$(open_window helped) || return 1
+    open_window 400 300 100 100 || return 1
+    w=$WIN
     wide=$(width_of "$w")
     before=$(x11_geometry "$w")
     for form in --help -h "/?"; do
