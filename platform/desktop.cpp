@@ -152,9 +152,9 @@ bool KeepsMemoryOnWindow(const Desktop* desktop) {
     return desktop->recall != nullptr && desktop->remember != nullptr;
 }
 
-bool ValidMemory(const DeskMemory& memory) {
-    return memory.widthBefore >= 1 && memory.widthBefore <= kMaxExtent && memory.widthAfter >= 1 &&
-           memory.widthAfter <= kMaxExtent;
+bool ValidMemory(const FRAMEMEMORY& memory) {
+    return memory.cxBefore >= 1 && memory.cxBefore <= kMaxExtent && memory.cxAfter >= 1 &&
+           memory.cxAfter <= kMaxExtent;
 }
 
 } // namespace
@@ -256,14 +256,14 @@ BOOL WinQueryFrameMemory(HWND hwnd, FRAMEMEMORY* memory) {
     if (session.desktop == nullptr || hwnd != kFrame || memory == nullptr || !HasTarget()) {
         return 0;
     }
-    DeskMemory kept = {};
+    FRAMEMEMORY kept = {};
     bool found = KeepsMemoryOnWindow(session.desktop)
                      ? session.desktop->recall(&kept) != 0
                      : MemoryFileRecall(session.desktop->name, session.targetId, &kept);
     if (!found || !ValidMemory(kept)) {
         return 0;
     }
-    *memory = FRAMEMEMORY{kept.widthBefore, kept.widthAfter};
+    *memory = kept;
     return 1;
 }
 
@@ -271,14 +271,13 @@ BOOL WinSetFrameMemory(HWND hwnd, const FRAMEMEMORY* memory) {
     if (session.desktop == nullptr || hwnd != kFrame || memory == nullptr || !HasTarget()) {
         return 0;
     }
-    DeskMemory kept = {memory->cxBefore, memory->cxAfter};
-    bool forget = kept.widthBefore == 0 && kept.widthAfter == 0;
-    if (!forget && !ValidMemory(kept)) {
+    bool forget = memory->cxBefore == 0 && memory->cxAfter == 0;
+    if (!forget && !ValidMemory(*memory)) {
         return 0;
     }
     bool done = KeepsMemoryOnWindow(session.desktop)
-                    ? session.desktop->remember(&kept) != 0
-                    : MemoryFileRemember(session.desktop->name, session.targetId, &kept);
+                    ? session.desktop->remember(memory) != 0
+                    : MemoryFileRemember(session.desktop->name, session.targetId, memory);
     return done ? 1 : 0;
 }
 

@@ -8,6 +8,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "platform/pm.h"
+
 /* A rectangle in the desktop's own coordinates: pixels, origin at the
  * top-left corner of the whole screen area, y growing downwards. */
 typedef struct DeskRect {
@@ -23,12 +25,6 @@ typedef struct DeskFrame {
     DeskRect outer;
     DeskRect inner;
 } DeskFrame;
-
-/* What a toggle keeps of a frame it narrowed. */
-typedef struct DeskMemory {
-    int32_t widthBefore; /* the width before the narrowing */
-    int32_t widthAfter;  /* the width the narrowing gave */
-} DeskMemory;
 
 /* One kind of desktop. Each operation is bounded by the run's deadline
  * (platform/deadline.h) and reports failure rather than waiting past it.
@@ -54,8 +50,8 @@ typedef struct Desktop {
     /* Where the desktop can keep a note on the window itself; null when
      * it cannot, and the note is kept in a file instead. A note of zeros
      * is none: remember gets it to forget, recall may give it back. */
-    int (*recall)(DeskMemory* memory);
-    int (*remember)(const DeskMemory* memory);
+    int (*recall)(FRAMEMEMORY* memory);
+    int (*remember)(const FRAMEMEMORY* memory);
 } Desktop;
 
 /* The desktops deskslim knows, in the order they are tried

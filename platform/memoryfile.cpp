@@ -84,7 +84,7 @@ bool ParseWidth(const char** text, char stop, int32_t* width) {
     return true;
 }
 
-bool ReadMemory(int folder, const char* name, DeskMemory* memory) {
+bool ReadMemory(int folder, const char* name, FRAMEMEMORY* memory) {
     int file = openat(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (file < 0) {
         return false;
@@ -100,8 +100,8 @@ bool ReadMemory(int folder, const char* name, DeskMemory* memory) {
         return false;
     }
     const char* at = text;
-    DeskMemory kept = {};
-    if (!ParseWidth(&at, ' ', &kept.widthBefore) || !ParseWidth(&at, '\n', &kept.widthAfter) ||
+    FRAMEMEMORY kept = {};
+    if (!ParseWidth(&at, ' ', &kept.cxBefore) || !ParseWidth(&at, '\n', &kept.cxAfter) ||
         at != text + got) {
         return false;
     }
@@ -111,9 +111,9 @@ bool ReadMemory(int folder, const char* name, DeskMemory* memory) {
 
 // Writes the file anew under another name and renames it into place, so
 // that a reader never sees half of it.
-bool WriteMemory(int folder, const char* name, const DeskMemory* memory) {
+bool WriteMemory(int folder, const char* name, const FRAMEMEMORY* memory) {
     char text[32];
-    int length = snprintf(text, sizeof text, "%d %d\n", memory->widthBefore, memory->widthAfter);
+    int length = snprintf(text, sizeof text, "%d %d\n", memory->cxBefore, memory->cxAfter);
     char temporary[96];
     int named = snprintf(temporary, sizeof temporary, ".%s.%ld", name, static_cast<long>(getpid()));
     if (length <= 0 || named <= 0 || static_cast<size_t>(named) >= sizeof temporary) {
@@ -138,7 +138,7 @@ bool WriteMemory(int folder, const char* name, const DeskMemory* memory) {
 
 } // namespace
 
-bool MemoryFileRecall(const char* desktop, uint64_t target, DeskMemory* memory) {
+bool MemoryFileRecall(const char* desktop, uint64_t target, FRAMEMEMORY* memory) {
     char name[64];
     if (!FileName(desktop, target, name, sizeof name)) {
         return false;
@@ -152,10 +152,10 @@ bool MemoryFileRecall(const char* desktop, uint64_t target, DeskMemory* memory) 
     return found;
 }
 
-bool MemoryFileRemember(const char* desktop, uint64_t target, const DeskMemory* memory) {
+bool MemoryFileRemember(const char* desktop, uint64_t target, const FRAMEMEMORY* memory) {
     char name[64];
-    bool forget = memory->widthBefore == 0 && memory->widthAfter == 0;
-    bool valid = forget || (ValidWidth(memory->widthBefore) && ValidWidth(memory->widthAfter));
+    bool forget = memory->cxBefore == 0 && memory->cxAfter == 0;
+    bool valid = forget || (ValidWidth(memory->cxBefore) && ValidWidth(memory->cxAfter));
     if (!valid || !FileName(desktop, target, name, sizeof name)) {
         return false;
     }

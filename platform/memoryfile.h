@@ -12,10 +12,10 @@
 
 /* Fills memory from the target's file; false when there is none or it
  * does not hold two widths of 1 to 32767 pixels. */
-bool MemoryFileRecall(const char* desktop, uint64_t target, DeskMemory* memory);
+bool MemoryFileRecall(const char* desktop, uint64_t target, FRAMEMEMORY* memory);
 
 /* Keeps memory in the target's file, or removes the file when memory is
  * all zeros; false when it could not. */
-bool MemoryFileRemember(const char* desktop, uint64_t target, const DeskMemory* memory);
+bool MemoryFileRemember(const char* desktop, uint64_t target, const FRAMEMEMORY* memory);
 
 #endif

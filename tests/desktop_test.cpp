@@ -21,7 +21,7 @@ constexpr HWND kClient = 0x21;
 struct Fake {
     uint64_t targetId = 0xabcd;
     DeskRect outer = {100, 200, 400, 300};
-    DeskMemory onWindow = {};
+    FRAMEMEMORY onWindow = {};
     int remembered = 0;
 };
 Fake fake;
@@ -49,11 +49,11 @@ int Place(const DeskRect* outer) {
 int Activate() {
     return 1;
 }
-int Recall(DeskMemory* memory) {
+int Recall(FRAMEMEMORY* memory) {
     *memory = fake.onWindow;
     return 1;
 }
-int Remember(const DeskMemory* memory) {
+int Remember(const FRAMEMEMORY* memory) {
     fake.onWindow = *memory;
     fake.remembered++;
     return 1;
@@ -241,16 +241,16 @@ TEST_F(DesktopMemory, DesktopThatKeepsNotesOnWindowsIsAsked) {
     FRAMEMEMORY memory = {};
     EXPECT_FALSE(Query(&memory)); // a note of zeros is none
     ASSERT_TRUE(Set(400, 70));
-    EXPECT_EQ(fake.onWindow.widthBefore, 400);
-    EXPECT_EQ(fake.onWindow.widthAfter, 70);
+    EXPECT_EQ(fake.onWindow.cxBefore, 400);
+    EXPECT_EQ(fake.onWindow.cxAfter, 70);
     ASSERT_TRUE(Query(&memory));
     EXPECT_EQ(memory.cxBefore, 400);
     ASSERT_TRUE(Set(0, 0));
     EXPECT_EQ(fake.remembered, 2);
-    EXPECT_EQ(fake.onWindow.widthBefore, 0);
+    EXPECT_EQ(fake.onWindow.cxBefore, 0);
     EXPECT_FALSE(Exists(Folder())); // no file for such a desktop
 
-    fake.onWindow = DeskMemory{-3, 70}; // what the window holds is checked
+    fake.onWindow = FRAMEMEMORY{-3, 70}; // what the window holds is checked
     EXPECT_FALSE(Query(&memory));
     EXPECT_FALSE(Set(40000, 70));
     EXPECT_EQ(fake.remembered, 2);

@@ -66,7 +66,7 @@ int ActivateTarget() {
 }
 
 // The note is _DESKSLIM_WIDTHS, CARDINAL[2]: the width before and after.
-int Recall(DeskMemory* memory) {
+int Recall(FRAMEMEMORY* memory) {
     if (x11.client == XCB_WINDOW_NONE || X11Broken()) {
         return 0;
     }
@@ -79,12 +79,12 @@ int Recall(DeskMemory* memory) {
     return found ? 1 : 0;
 }
 
-int Remember(const DeskMemory* memory) {
+int Remember(const FRAMEMEMORY* memory) {
     if (x11.client == XCB_WINDOW_NONE || X11Broken()) {
         return 0;
     }
-    const uint32_t values[2] = {static_cast<uint32_t>(memory->widthBefore),
-                                static_cast<uint32_t>(memory->widthAfter)};
+    const uint32_t values[2] = {static_cast<uint32_t>(memory->cxBefore),
+                                static_cast<uint32_t>(memory->cxAfter)};
     xcb_change_property(x11.connection, XCB_PROP_MODE_REPLACE, x11.client, AtomOf(DESKSLIM_WIDTHS),
                         XCB_ATOM_CARDINAL, 32, 2, values);
     xcb_flush(x11.connection);

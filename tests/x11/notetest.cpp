@@ -23,12 +23,12 @@ int main(int argc, char** argv) {
         return 1;
     }
     int done = 1;
-    DeskMemory memory = {};
+    FRAMEMEMORY memory = {};
     if (remember) {
         memory = {atoi(argv[2]), atoi(argv[3])};
         done = x11Desktop.remember(&memory);
     } else if (x11Desktop.recall(&memory) != 0) {
-        printf("%d %d\n", memory.widthBefore, memory.widthAfter);
+        printf("%d %d\n", memory.cxBefore, memory.cxAfter);
     } else {
         printf("none\n");
     }
