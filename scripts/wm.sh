@@ -43,12 +43,6 @@ wm_command() { # wm_command NAME
     fluxbox) echo fluxbox ;;
     icewm) echo icewm ;;
     jwm) echo jwm ;;
-    fluxbox)
-        # No wallpaper: fbsetbg finds no tool to set one and opens a message
-        # window, which would be the window on top.
-        mkdir -p "$2/.fluxbox"
-        printf 'background: none\n' >"$2/.fluxbox/overlay"
-        ;;
     fvwm3) echo fvwm3 ;;
     metacity) echo metacity --sm-disable ;;
     kwin) echo kwin_x11 ;;

@@ -4,7 +4,7 @@
 
 . "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
-X11_PACKAGES=(xvfb openbox x11-utils x11-apps xdotool imagemagick)
+X11_PACKAGES=(xvfb openbox x11-utils x11-apps xdotool imagemagick dbus-daemon)
 
 X11_PIDS=()
 
@@ -33,33 +33,6 @@ x11_start() {
         return 1
     fi
     export DISPLAY=":$number"
-}
-
-# x11_start_wm: starts openbox and waits until it manages new windows. It
-# names itself on the root before it takes map requests, so a probe window
-# is mapped until openbox frames one.
-x11_start_wm() {
-    openbox --sm-disable >/dev/null 2>&1 &
-    X11_PIDS+=($!)
-    local i probe
-    for i in $(seq 20); do
-        xlogo -geometry 8x8+0+0 -name deskslim-probe >/dev/null 2>&1 &
-        probe=$!
-        local j
-        for j in $(seq 10); do
-            if xwininfo -root -tree 2>/dev/null | grep '"deskslim-probe".*x8+' >/dev/null &&
-                xprop -name deskslim-probe _NET_FRAME_EXTENTS 2>/dev/null | grep '=' >/dev/null; then
-                kill "$probe"
-                wait "$probe" 2>/dev/null || true
-                return 0
-            fi
-            sleep 0.05
-        done
-        kill "$probe"
-        wait "$probe" 2>/dev/null || true
-    done
-    echo "openbox did not start on $DISPLAY" >&2
-    return 1
 }
 
 # x11_run COMMAND...: starts a client in the background, stopped with the rest.

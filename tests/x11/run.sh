@@ -8,9 +8,10 @@ TESTWINDOW=$2
 shift 2
 ONLY=("$@")
 . "$(dirname "$0")/../../scripts/x11.sh"
+. "$(dirname "$0")/../../scripts/wm.sh"
 . "$(dirname "$0")/lib.sh"
 
-trap x11_stop EXIT
+trap wm_stop EXIT
 
 # The window manager's active window, or without one the input focus.
 active_window() {
@@ -229,9 +230,9 @@ for WM in openbox ""; do
     for t in "${tests[@]}"; do
         selected "$t" || continue
         x11_start || exit 1
-        [ -z "$WM" ] || x11_start_wm || exit 1
+        [ -z "$WM" ] || wm_start "$WM" || exit 1
         run_test "$t" "${WM:-bare}"
-        x11_stop
+        wm_stop
     done
 done
 WM=""

@@ -8,11 +8,12 @@ DESKSLIM=$1
 TESTWINDOW=$2
 VERSION=$3
 . "$(dirname "$0")/../../scripts/x11.sh"
+. "$(dirname "$0")/../../scripts/wm.sh"
 . "$(dirname "$0")/lib.sh"
 
 RUNTIME=$(mktemp -d)
 export XDG_RUNTIME_DIR=$RUNTIME
-trap 'x11_stop; rm -rf "$RUNTIME"' EXIT
+trap 'wm_stop; rm -rf "$RUNTIME"' EXIT
 
 # Waits until the window's outer width is the one given.
 wait_width() { # wait_width WINDOW WIDTH
@@ -150,9 +151,9 @@ for WM in openbox ""; do
     for t in "${tests[@]}"; do
         rm -rf "${RUNTIME:?}/deskslim"
         x11_start || exit 1
-        [ -z "$WM" ] || x11_start_wm || exit 1
+        [ -z "$WM" ] || wm_start "$WM" || exit 1
         run_test "$t" "${WM:-bare}"
-        x11_stop
+        wm_stop
     done
 done
 finish
