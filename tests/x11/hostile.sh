@@ -16,7 +16,8 @@ CASE=$6
 . "$(dirname "$0")/../../scripts/x11.sh"
 . "$(dirname "$0")/lib.sh"
 WM=
-trap x11_stop EXIT
+WORK=$(mktemp -d) # what the fake peers print
+trap 'x11_stop; rm -rf "$WORK"' EXIT
 
 BOUND_MS=3000 # the run's 2 s deadline and the start of a process
 
@@ -33,7 +34,7 @@ first_line() {
 # start_fakeserver MODE: a fake X server on a free display; DISPLAY names
 # it and SERVER_LOG collects what it saw.
 start_fakeserver() {
-    SERVER_LOG=$(mktemp)
+    SERVER_LOG=$WORK/server.log
     "$FAKESERVER" "$1" >"$SERVER_LOG" 2>/dev/null &
     X11_PIDS+=($!)
     local number
@@ -43,8 +44,7 @@ start_fakeserver() {
 }
 
 start_fakewm() { # start_fakewm OPTION...
-    local out
-    out=$(mktemp)
+    local out=$WORK/fakewm.out
     "$FAKEWM" "$@" >"$out" 2>/dev/null &
     X11_PIDS+=($!)
     check "fake window manager" ready "$(first_line "$out")"

@@ -11,7 +11,8 @@ ONLY=("$@")
 . "$(dirname "$0")/../../scripts/wm.sh"
 . "$(dirname "$0")/lib.sh"
 
-trap wm_stop EXIT
+WORK=$(mktemp -d) # logs of the windows' events
+trap 'wm_stop; rm -rf "$WORK"' EXIT
 
 # The window manager's active window, or without one the input focus.
 active_window() {
@@ -69,7 +70,7 @@ test_narrow_mode_passes_through_10px() {
     open_window 400 300 100 100 || return 1
     w=$WIN
     decoration=$(($(width_of "$w") - 400)) # what the frame adds to the inner width
-    log=$(mktemp)
+    log=$WORK/widths.log
     record_widths "$w" "$log"
     run_deskslim /SIZE:200 || return 1
     check "inner widths" "$((10 - decoration)) $((200 - decoration))" "$(widths_seen "$log")" ||
