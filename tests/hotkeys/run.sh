@@ -6,16 +6,18 @@
 # KDE's global shortcut service), and where the desktop runs under test,
 # the key pressed with xdotool on a private Xvfb display and the window
 # seen to narrow and widen back.
-#   run.sh DESKTOP DESKSLIM
+#   run.sh DESKTOP DESKSLIM TESTWINDOW
 set -uo pipefail
 DESKTOP=$1
 DESKSLIM=$(realpath "$2")
+TESTWINDOW=$3
+WM=yes # every desktop here frames its windows
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 . "$root/scripts/x11.sh"
 . "$root/scripts/wm.sh"
 . "$root/scripts/i3.sh"
-. "$root/tests/lib.sh"
+. "$root/tests/x11/lib.sh"
 
 # Every setting a recipe or a desktop writes goes to a home of the test's
 # own, and deskslim is on PATH as the recipes name it.
@@ -70,14 +72,6 @@ normal_keys() {
 
 # --- Desktops under test: openbox, xbindkeys, sxhkd, i3, KDE ---------------
 
-# open_window NAME: an xlogo window 400x300 at 100,100, framed; WIN is its id.
-open_window() {
-    x11_run xlogo -geometry 400x300+100+100 -name "$1" -title "$1"
-    WIN=$(x11_window_named "$1")
-}
-
-width_of() { local g; g=$(x11_geometry "$1") && set -- $g && echo "$3"; }
-
 # wait_for WHAT VALUE COMMAND...: waits (at most 5 s) until the command
 # prints the value.
 wait_for() {
@@ -121,7 +115,7 @@ test_openbox_recipe_runs_deskslim() {
     grep -c 'W-C-s' "$rc" | grep -x 1 >/dev/null || { echo "    the binding is not in rc.xml once"; return 1; }
     sed -i "s|</keyboard>|<keybind key=\"W-C-F12\"><action name=\"Execute\"><command>touch $probe</command></action></keybind></keyboard>|" "$rc"
     openbox --reconfigure || return 1
-    press_until_ready super+ctrl+F12 "$probe" && open_window hotkey && press_toggles "$WIN"
+    press_until_ready super+ctrl+F12 "$probe" && open_window 400 300 100 100 && press_toggles "$WIN"
 }
 
 test_xbindkeys_recipe_runs_deskslim() {
@@ -131,7 +125,7 @@ test_xbindkeys_recipe_runs_deskslim() {
     local probe=$TEST_HOME/xbindkeys-ready
     printf '"touch %s"\n    Mod4+Control + F12\n' "$probe" >>"$HOME/.xbindkeysrc"
     x11_run xbindkeys -n -f "$HOME/.xbindkeysrc"
-    press_until_ready super+ctrl+F12 "$probe" && open_window hotkey && press_toggles "$WIN"
+    press_until_ready super+ctrl+F12 "$probe" && open_window 400 300 100 100 && press_toggles "$WIN"
 }
 
 test_sxhkd_recipe_runs_deskslim() {
@@ -141,7 +135,7 @@ test_sxhkd_recipe_runs_deskslim() {
     local rc=$XDG_CONFIG_HOME/sxhkd/sxhkdrc probe=$TEST_HOME/sxhkd-ready
     printf 'super + ctrl + F12\n    touch %s\n' "$probe" >>"$rc"
     x11_run sxhkd -c "$rc"
-    press_until_ready super+ctrl+F12 "$probe" && open_window hotkey && press_toggles "$WIN"
+    press_until_ready super+ctrl+F12 "$probe" && open_window 400 300 100 100 && press_toggles "$WIN"
 }
 
 # The recipe in Debian's default i3 configuration, as i3 -C judges it: no
@@ -218,7 +212,7 @@ test_kde_recipe_runs_deskslim() {
         org.kde.KGlobalAccel.getGlobalShortcutsByKey int32:$((0x14000053)) |
         sed -n 's/^ *string "\(.*\)"$/\1/p' | sed -n '3~6p' | sort -u | tr '\n' ' ')
     check "owners of Meta+Ctrl+S" "deskslim-toggle.desktop " "$owners" || return 1
-    open_window hotkey && press_toggles "$WIN"
+    open_window 400 300 100 100 && press_toggles "$WIN"
 }
 
 # --- Desktops judged by their defaults: GNOME, Xfce, sway ------------------
