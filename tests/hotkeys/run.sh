@@ -70,7 +70,7 @@ normal_keys() {
     }'
 }
 
-# --- Desktops under test: openbox, xbindkeys, sxhkd, i3, KDE ---------------
+# --- Desktops under test: openbox, xbindkeys, sxhkd, i3, KDE, Xfce ---------
 
 # wait_for WHAT VALUE COMMAND...: waits (at most 5 s) until the command
 # prints the value.
@@ -215,6 +215,25 @@ test_kde_recipe_runs_deskslim() {
     open_window 400 300 100 100 && press_toggles "$WIN"
 }
 
+xfce_overridden() { xfconf-query -c xfce4-keyboard-shortcuts -p /commands/custom/override 2>/dev/null; }
+
+# Xfce as its session runs it: xfwm4, and xfsettingsd, which runs the
+# command shortcuts; the recipe goes in while they run, as a user gives it.
+test_xfce_recipe_runs_deskslim() {
+    export XDG_CONFIG_DIRS=/etc/xdg
+    x11_start || return 1
+    wm_start xfwm4 || return 1
+    export DBUS_SESSION_BUS_ADDRESS="unix:path=$WM_HOME/run/bus"
+    x11_run xfsettingsd --no-daemon --replace
+    # At its first start xfsettingsd makes the default shortcuts the user's.
+    wait_for "xfsettingsd's shortcuts" true xfce_overridden || return 1
+    local probe=$TEST_HOME/xfce-ready
+    xfconf-query -c xfce4-keyboard-shortcuts -p '/commands/custom/<Primary><Super>F12' -n \
+        -t string -s "touch $probe" || return 1
+    press_until_ready super+ctrl+F12 "$probe" || return 1
+    apply_recipe xfce && open_window 400 300 100 100 && press_toggles "$WIN"
+}
+
 # --- Desktops judged by their defaults: GNOME, Xfce, sway ------------------
 
 # Super+Ctrl+S is in no key setting of GNOME's schemas, as Debian installs
@@ -313,7 +332,7 @@ openbox | xbindkeys | sxhkd) tests=("test_${DESKTOP}_recipe_runs_deskslim") ;;
 i3) tests=(test_i3_recipe_passes_i3_check test_i3_check_finds_a_taken_key test_i3_recipe_runs_deskslim) ;;
 kde) tests=(test_kde_recipe_runs_deskslim) ;;
 gnome) tests=(test_gnome_key_free_in_defaults test_gnome_recipe_keeps_other_shortcuts) ;;
-xfce) tests=(test_xfce_key_free_and_recipe_sets_it) ;;
+xfce) tests=(test_xfce_key_free_and_recipe_sets_it test_xfce_recipe_runs_deskslim) ;;
 sway) tests=(test_sway_recipe_overwrites_no_binding test_sway_check_finds_an_overwritten_binding
     test_readme_gives_the_sway_recipe) ;;
 *)
