@@ -108,6 +108,9 @@ press_toggles() {
 }
 
 test_openbox_recipe_runs_deskslim() {
+    # Debian's rc.xml binds nothing to Super+Ctrl+S, in either order.
+    check "openbox's own binding of W-C-s" "" \
+        "$(grep -iE 'keybind key="(W-C|C-W)-s"' /etc/xdg/openbox/rc.xml)" || return 1
     x11_start || return 1
     wm_start openbox || return 1
     HOME=$WM_HOME XDG_CONFIG_HOME=$WM_HOME/.config apply_recipe openbox || return 1
