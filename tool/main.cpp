@@ -15,6 +15,8 @@ int main(int argc, char** argv) {
     HMQ queue = WinCreateMsgQueue(hab, 0);
     toolSettings.language = IsJapaneseCodePage();
     ScanCommandLine(argc, argv, OnToolOption, 0);
+    // What was told until now waits for the command line's word.
+    WinSetVerbose(toolSettings.verbose);
     RelayoutDesktopFrame(hab);
     WinDestroyMsgQueue(queue);
     WinTerminate(hab);

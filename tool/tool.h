@@ -22,10 +22,12 @@ typedef struct ToolSettings {
     int32_t noTaskList; /* set by /NT, /NOTASKLIST */
     int32_t width;      /* frame width in pixels */
     int32_t toggle;     /* narrow, or widen back a frame a toggle narrowed */
+    int32_t verbose;    /* tell each step on standard error */
+    int32_t sizeNext;   /* "--size" came last: the next plain argument is its value */
 } ToolSettings;
 
 #define TOOL_SETTINGS_INIT                                                                         \
-    { 0, 0, 0, 0, TOOL_DEFAULT_WIDTH, 0 }
+    { 0, 0, 0, 0, TOOL_DEFAULT_WIDTH, 0, 0, 0 }
 
 /* The one settings record of the process. */
 extern ToolSettings toolSettings;
