@@ -83,19 +83,15 @@ const Desktop fileDesktop = {
     .recall = nullptr,
     .remember = nullptr,
 };
-const Desktop windowDesktop = {
-    .name = "fake-window",
-    .description = "keeps notes on windows",
-    .open = Open,
-    .close = Close,
-    .findTarget = FindTarget,
-    .measure = Measure,
-    .desktopArea = Area,
-    .place = Place,
-    .activate = Activate,
-    .recall = Recall,
-    .remember = Remember,
-};
+// The same desktop, keeping notes on its windows.
+const Desktop windowDesktop = [] {
+    Desktop desktop = fileDesktop;
+    desktop.name = "fake-window";
+    desktop.description = "keeps notes on windows";
+    desktop.recall = Recall;
+    desktop.remember = Remember;
+    return desktop;
+}();
 
 } // namespace
 

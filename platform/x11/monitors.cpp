@@ -114,45 +114,44 @@ void ConsiderXineramaReply(Choice* choice, const void* reply, size_t size) {
     }
 }
 
+// Weighs the monitors of the reply to sequence with consider, when the
+// extension said it has them (ready); otherwise drops the reply.
+bool ChooseFromReply(xcb_connection_t* c, bool ready, unsigned int sequence,
+                     void (*consider)(Choice*, const void*, size_t), Choice* choice) {
+    if (!ready) {
+        xcb_discard_reply(c, sequence);
+        return false;
+    }
+    void* reply = X11ReplyOn(c, sequence);
+    if (reply == nullptr) {
+        return false;
+    }
+    consider(choice, reply, X11ReplySize(reply));
+    free(reply);
+    return choice->found;
+}
+
 bool ChooseRandrMonitor(xcb_connection_t* c, xcb_window_t root, Choice* choice) {
     // The server speaks RandR 1.5 to a client only once it asked for it.
     xcb_randr_query_version_cookie_t version = xcb_randr_query_version(c, 1, 5);
     xcb_randr_get_monitors_cookie_t monitors = xcb_randr_get_monitors(c, root, 1);
-    auto* versionReply = static_cast<xcb_randr_query_version_reply_t*>(X11ReplyOn(c, version.sequence));
+    auto* versionReply =
+        static_cast<xcb_randr_query_version_reply_t*>(X11ReplyOn(c, version.sequence));
     bool speaks15 = versionReply != nullptr &&
                     (versionReply->major_version > 1 ||
                      (versionReply->major_version == 1 && versionReply->minor_version >= 5));
     free(versionReply);
-    if (!speaks15) {
-        xcb_discard_reply(c, monitors.sequence);
-        return false;
-    }
-    void* reply = X11ReplyOn(c, monitors.sequence);
-    if (reply == nullptr) {
-        return false;
-    }
-    ConsiderRandrReply(choice, reply, X11ReplySize(reply));
-    free(reply);
-    return choice->found;
+    return ChooseFromReply(c, speaks15, monitors.sequence, ConsiderRandrReply, choice);
 }
 
 bool ChooseXineramaHead(xcb_connection_t* c, Choice* choice) {
     xcb_xinerama_is_active_cookie_t active = xcb_xinerama_is_active(c);
     xcb_xinerama_query_screens_cookie_t screens = xcb_xinerama_query_screens(c);
-    auto* activeReply = static_cast<xcb_xinerama_is_active_reply_t*>(X11ReplyOn(c, active.sequence));
+    auto* activeReply =
+        static_cast<xcb_xinerama_is_active_reply_t*>(X11ReplyOn(c, active.sequence));
     bool isActive = activeReply != nullptr && activeReply->state != 0;
     free(activeReply);
-    if (!isActive) {
-        xcb_discard_reply(c, screens.sequence);
-        return false;
-    }
-    void* reply = X11ReplyOn(c, screens.sequence);
-    if (reply == nullptr) {
-        return false;
-    }
-    ConsiderXineramaReply(choice, reply, X11ReplySize(reply));
-    free(reply);
-    return choice->found;
+    return ChooseFromReply(c, isActive, screens.sequence, ConsiderXineramaReply, choice);
 }
 
 } // namespace
