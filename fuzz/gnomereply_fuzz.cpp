@@ -16,8 +16,9 @@ sd_bus* Bus() {
     static sd_bus* bus = [] {
         int ends[2];
         sd_bus* made = nullptr;
-        if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0 || sd_bus_new(&made) < 0 ||
-            sd_bus_set_fd(made, ends[0], ends[0]) < 0 || sd_bus_start(made) < 0) {
+        if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0 ||
+            sd_bus_new(&made) < 0 || sd_bus_set_fd(made, ends[0], ends[0]) < 0 ||
+            sd_bus_start(made) < 0) {
             abort();
         }
         return made;
@@ -116,7 +117,9 @@ void CheckRect(const DeskRect& r) {
 
 // The rectangle at the reader, cut as the desktop layer holds it.
 DeskRect Expected(Reader* in) {
-    auto cut = [](int64_t v, int64_t low) { return static_cast<int32_t>(std::clamp<int64_t>(v, low, 32767)); };
+    auto cut = [](int64_t v, int64_t low) {
+        return static_cast<int32_t>(std::clamp<int64_t>(v, low, 32767));
+    };
     int32_t x = in->Take<int32_t>(), y = in->Take<int32_t>();
     int32_t width = in->Take<int32_t>(), height = in->Take<int32_t>();
     return {cut(x, -32767), cut(y, -32767), cut(width, 0), cut(height, 0)};
@@ -146,7 +149,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (read) {
         Reader in = values;
         FUZZ_CHECK(focused.id == in.Take<uint64_t>());
-        for (const DeskRect* rect : {&focused.frame.outer, &focused.frame.inner, &focused.workArea}) {
+        for (const DeskRect* rect :
+             {&focused.frame.outer, &focused.frame.inner, &focused.workArea}) {
             CheckRect(*rect);
             FUZZ_CHECK(Same(*rect, Expected(&in)));
         }

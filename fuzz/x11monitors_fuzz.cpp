@@ -37,12 +37,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     DeskRect frame = {};
     memcpy(&frame, data + 1, sizeof frame);
     Bytes reply = BytesOf(data + 17, size - 17);
-    for (const DeskRect* given : {static_cast<const DeskRect*>(&frame), static_cast<const DeskRect*>(nullptr)}) {
+    for (const DeskRect* given :
+         {static_cast<const DeskRect*>(&frame), static_cast<const DeskRect*>(nullptr)}) {
         DeskRect monitor = {1, 2, 3, 4};
         int found = X11MonitorFromReply(kind, reply.data(), reply.size(), given, &monitor);
         FUZZ_CHECK(found == 0 || found == 1);
         if (found == 0) {
-            FUZZ_CHECK(monitor.x == 1 && monitor.y == 2 && monitor.width == 3 && monitor.height == 4);
+            FUZZ_CHECK(monitor.x == 1 && monitor.y == 2 && monitor.width == 3 &&
+                       monitor.height == 4);
             continue;
         }
         FUZZ_CHECK(monitor.width > 0 && monitor.height > 0);

@@ -9,8 +9,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const auto* header = static_cast<const xcb_get_property_reply_t*>(reply.data());
     xcb_atom_t other = size >= 12 ? header->type + 1 : 1;
     for (uint8_t format : {8, 16, 32, 0, 7}) {
-        for (xcb_atom_t type : {xcb_atom_t{XCB_GET_PROPERTY_TYPE_ANY}, other,
-                                size >= 12 ? header->type : other}) {
+        for (xcb_atom_t type :
+             {xcb_atom_t{XCB_GET_PROPERTY_TYPE_ANY}, other, size >= 12 ? header->type : other}) {
             uint32_t count = 7;
             const void* value = X11PropertyValue(header, size, type, format, &count);
             if (value == nullptr) {

@@ -19,7 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FUZZ_CHECK(at >= bytes + sizeof(xcb_setup_t));
         FUZZ_CHECK(at + sizeof(xcb_screen_t) <= bytes + size);
         // Screens follow one another: a later number lies further on.
-        FUZZ_CHECK(number == 0 || before == nullptr || at > reinterpret_cast<const uint8_t*>(before));
+        FUZZ_CHECK(number == 0 || before == nullptr ||
+                   at > reinterpret_cast<const uint8_t*>(before));
         before = number <= 3 ? screen : before;
         Touch(screen, sizeof *screen);
     }

@@ -34,8 +34,7 @@ bool GoOn(int fd, ssize_t moved, short events, int64_t endMs) {
     if (moved > 0 || (moved < 0 && errno == EINTR)) {
         return true;
     }
-    return moved < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) &&
-           AwaitReady(fd, events, endMs);
+    return moved < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && AwaitReady(fd, events, endMs);
 }
 
 bool SendAll(int fd, const char* data, size_t length, int64_t endMs) {

@@ -102,8 +102,7 @@ void TiledLimits(const Search& search, const Level& level, I3Window* window) {
         window->minWidth = 1;
         room = static_cast<int64_t>(count - 1) * (narrowest - kI3MinSiblingWidth);
     }
-    window->maxWidth =
-        DeskClamp(level.rect.width + std::max<int64_t>(room, 0), 1, kDeskMaxExtent);
+    window->maxWidth = DeskClamp(level.rect.width + std::max<int64_t>(room, 0), 1, kDeskMaxExtent);
     window->resizable = true;
 }
 

@@ -311,7 +311,7 @@ int FindTarget(uint64_t* id) {
     kwin.hasTarget = true;
     // The key is 32 hex digits (report.h): two numbers, the first the id.
     char half[17] = {};
-    for (int i = 0; i < 2; i++) {
+    for (size_t i = 0; i < 2; i++) {
         memcpy(half, report.key + 16 * i, 16);
         kwin.key[i] = strtoull(half, nullptr, 16);
     }
@@ -366,7 +366,8 @@ int Activate() {
 
 extern const Desktop kwinDesktop = {
     .name = "kwin",
-    .description = "KDE Plasma (KWin) on Wayland, through KWin's scripting service on the session bus",
+    .description =
+        "KDE Plasma (KWin) on Wayland, through KWin's scripting service on the session bus",
     .open = Open,
     .close = Close,
     .findTarget = FindTarget,

@@ -6,9 +6,9 @@
 #include <stddef.h>
 #include <stdint.h>
 
-constexpr size_t kKwinMaxReport = 512;   // the longest text taken
-constexpr int kKwinMaxValues = 12;       // frame, inside, area
-constexpr size_t kKwinKeyLength = 32;    // a window's id: 32 hex digits
+constexpr size_t kKwinMaxReport = 512; // the longest text taken
+constexpr int kKwinMaxValues = 12;     // frame, inside, area
+constexpr size_t kKwinKeyLength = 32;  // a window's id: 32 hex digits
 
 // What one report said: its status, up to twelve numbers, and on a survey
 // the window's key ("" when it names none).

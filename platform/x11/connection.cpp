@@ -208,9 +208,9 @@ Property TakeProperty(xcb_window_t window, Atom atom, xcb_get_property_cookie_t 
     for (uint32_t asked = kFirstLongs;;) {
         auto* reply = static_cast<xcb_get_property_reply_t*>(X11Reply(cookie.sequence));
         uint32_t count = 0;
-        const void* values =
-            reply != nullptr ? X11PropertyValue(reply, X11ReplySize(reply), type, 32, &count)
-                             : nullptr;
+        const void* values = reply != nullptr
+                                 ? X11PropertyValue(reply, X11ReplySize(reply), type, 32, &count)
+                                 : nullptr;
         if (values == nullptr) {
             free(reply);
             return {};

@@ -194,7 +194,8 @@ void Request(bool moves, int32_t x, int32_t y, int32_t width, int32_t height) {
 
 // Sends the request for the outer rectangle and waits for it to show.
 void Resize(const Placement& now, const Property& hints, const DeskRect& outer) {
-    int32_t width = DeskClamp(static_cast<int64_t>(outer.width) - now.left - now.right, 1, kDeskMaxExtent);
+    int32_t width =
+        DeskClamp(static_cast<int64_t>(outer.width) - now.left - now.right, 1, kDeskMaxExtent);
     int32_t height =
         DeskClamp(static_cast<int64_t>(outer.height) - now.top - now.bottom, 1, kDeskMaxExtent);
     ApplySizeHints(hints, now.innerHeight, &width, &height);

@@ -29,8 +29,7 @@ const void* X11PropertyValue(const xcb_get_property_reply_t* reply, size_t size,
 // After a reply that X11PropertyValue read count 32-bit units from, the
 // answer to a request for asked of them: how many to ask for to read the value whole, or 0 when it
 // is whole already (or as long as deskslim reads one).
-uint32_t X11PropertyAskAgain(const xcb_get_property_reply_t* reply, uint32_t count,
-                             uint32_t asked);
+uint32_t X11PropertyAskAgain(const xcb_get_property_reply_t* reply, uint32_t count, uint32_t asked);
 
 // The children of a QueryTree reply of size bytes, bottom to top; null,
 // with count 0, when the reply is cut short.
