@@ -122,11 +122,7 @@ void X11CloseDisplay(X11Display* display) {
     *display = X11Display{};
 }
 
-bool X11Connect() {
-    X11Display display = {};
-    if (!X11OpenDisplay(&display)) {
-        return false;
-    }
+void X11Attach(const X11Display& display) {
     x11 = X11{};
     x11.connection = display.connection;
     x11.root = display.root;
@@ -134,7 +130,6 @@ bool X11Connect() {
     x11.height = display.height;
     InternAtoms();
     FindWindowManager();
-    return true;
 }
 
 void X11Disconnect() {

@@ -19,7 +19,12 @@
 namespace {
 
 int Open(int /*forced*/) {
-    return X11Connect() ? 1 : 0;
+    X11Display display = {};
+    if (!X11OpenDisplay(&display)) {
+        return 0;
+    }
+    X11Attach(display);
+    return 1;
 }
 
 void Close() {

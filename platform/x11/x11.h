@@ -57,9 +57,9 @@ xcb_connection_t* X11OpenSocket(int* screen);
 void X11StopWatchdog();
 
 // connection.cpp
-// Opens the display (display.h) as the desktop's one connection, and
-// learns the atoms and the window manager.
-bool X11Connect();
+// Takes an open display (display.h) as the desktop's connection, and
+// learns the atoms and the window manager; X11Disconnect closes it.
+void X11Attach(const X11Display& display);
 void X11Disconnect();
 bool X11Broken();
 xcb_atom_t AtomOf(Atom atom);
