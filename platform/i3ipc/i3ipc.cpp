@@ -18,6 +18,7 @@
 #include "platform/i3ipc/ipc.h"
 #include "platform/i3ipc/tree.h"
 #include "platform/x11/display.h"
+#include "platform/x11/root.h"
 
 namespace {
 

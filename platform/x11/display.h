@@ -4,7 +4,6 @@
 #ifndef DESKSLIM_PLATFORM_X11_DISPLAY_H
 #define DESKSLIM_PLATFORM_X11_DISPLAY_H
 
-#include <stddef.h>
 #include <stdint.h>
 #include <xcb/xcb.h>
 
@@ -25,10 +24,5 @@ void X11CloseDisplay(X11Display* display);
 // The reply to a request on connection, or null when it is an error, the
 // connection breaks or the run's deadline passes first. The caller frees it.
 void* X11ReplyOn(xcb_connection_t* connection, unsigned int sequence);
-
-// The text of the root window's 8-bit property name (of any type); false
-// when there is no such property, or its text is empty, holds a NUL or
-// does not fit in size bytes with its terminating NUL.
-bool X11RootText(const X11Display& display, const char* name, char* text, size_t size);
 
 #endif

@@ -1,10 +1,9 @@
-// What other desktops ask of the X server on a display they are handed:
-// i3 names its IPC socket on the root window.
+#include "platform/x11/root.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/x11/display.h"
 #include "platform/x11/replies.h"
 
 bool X11RootText(const X11Display& display, const char* name, char* text, size_t size) {
