@@ -26,8 +26,6 @@ constexpr HWND kFrame = 0x20;
 constexpr HWND kClient = 0x21;
 constexpr HWND kTitleBar = 0x22;
 
-constexpr int32_t kMaxExtent = 32767; // what every desktop's sizes can hold
-
 struct Session {
     const Desktop* desktop; // null: not connected
     bool searched;          // the target was looked for
@@ -77,16 +75,12 @@ bool DesktopArea(DeskRect* area) {
     return session.hasArea;
 }
 
-bool MeasureTarget(DeskFrame* frame) {
+bool MeasureFrame(DeskFrame* frame) {
     return HasTarget() && session.desktop->measure(frame) != 0;
 }
 
 int32_t Bottom(const DeskRect& rect) {
     return rect.y + rect.height;
-}
-
-int32_t Clamp(int64_t value, int32_t low, int32_t high) {
-    return static_cast<int32_t>(std::clamp<int64_t>(value, low, high));
 }
 
 // Places a rectangle in PM coordinates within the desktop window.
@@ -97,7 +91,7 @@ SWP PmPosition(HWND hwnd, int32_t x, int32_t y, int32_t cx, int32_t cy) {
 bool QueryFramePart(HWND hwnd, SWP* swp) {
     DeskFrame frame = {};
     DeskRect area = {};
-    if (!MeasureTarget(&frame)) {
+    if (!MeasureFrame(&frame)) {
         return false;
     }
     const DeskRect& outer = frame.outer;
@@ -124,7 +118,7 @@ bool QueryFramePart(HWND hwnd, SWP* swp) {
 // (x, y) in the desktop window.
 bool PlaceFrame(int32_t x, int32_t y, int32_t cx, int32_t cy, uint32_t flags) {
     DeskFrame frame = {};
-    if (!MeasureTarget(&frame)) {
+    if (!MeasureFrame(&frame)) {
         return false;
     }
     DeskRect want = frame.outer;
@@ -132,14 +126,14 @@ bool PlaceFrame(int32_t x, int32_t y, int32_t cx, int32_t cy, uint32_t flags) {
     if ((flags & SWP_MOVE) != 0) {
         DeskRect area = {};
         DesktopArea(&area);
-        want.x = Clamp(static_cast<int64_t>(area.x) + x, -kMaxExtent, kMaxExtent);
-        bottom = Clamp(static_cast<int64_t>(Bottom(area)) - y, -kMaxExtent, kMaxExtent);
+        want.x = DeskCoordinate(static_cast<int64_t>(area.x) + x);
+        bottom = DeskCoordinate(static_cast<int64_t>(Bottom(area)) - y);
     }
     if ((flags & SWP_SIZE) != 0) {
-        want.width = Clamp(cx, 1, kMaxExtent);
-        want.height = Clamp(cy, 1, kMaxExtent);
+        want.width = DeskClamp(cx, 1, kDeskMaxExtent);
+        want.height = DeskClamp(cy, 1, kDeskMaxExtent);
     }
-    want.y = Clamp(static_cast<int64_t>(bottom) - want.height, -kMaxExtent, kMaxExtent);
+    want.y = DeskCoordinate(static_cast<int64_t>(bottom) - want.height);
     if (memcmp(&want, &frame.outer, sizeof want) == 0) {
         return true;
     }
@@ -150,11 +144,6 @@ bool PlaceFrame(int32_t x, int32_t y, int32_t cx, int32_t cy, uint32_t flags) {
 // else in a file of the user's runtime folder.
 bool KeepsMemoryOnWindow(const Desktop* desktop) {
     return desktop->recall != nullptr && desktop->remember != nullptr;
-}
-
-bool ValidMemory(const FRAMEMEMORY& memory) {
-    return memory.cxBefore >= 1 && memory.cxBefore <= kMaxExtent && memory.cxAfter >= 1 &&
-           memory.cxAfter <= kMaxExtent;
 }
 
 } // namespace
@@ -260,7 +249,7 @@ BOOL WinQueryFrameMemory(HWND hwnd, FRAMEMEMORY* memory) {
     bool found = KeepsMemoryOnWindow(session.desktop)
                      ? session.desktop->recall(&kept) != 0
                      : MemoryFileRecall(session.desktop->name, session.targetId, &kept);
-    if (!found || !ValidMemory(kept)) {
+    if (!found || !DeskNoteIsValid(kept)) {
         return 0;
     }
     *memory = kept;
@@ -271,8 +260,7 @@ BOOL WinSetFrameMemory(HWND hwnd, const FRAMEMEMORY* memory) {
     if (session.desktop == nullptr || hwnd != kFrame || memory == nullptr || !HasTarget()) {
         return 0;
     }
-    bool forget = memory->cxBefore == 0 && memory->cxAfter == 0;
-    if (!forget && !ValidMemory(*memory)) {
+    if (!DeskNoteIsNone(*memory) && !DeskNoteIsValid(*memory)) {
         return 0;
     }
     bool done = KeepsMemoryOnWindow(session.desktop)

@@ -8,14 +8,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/desktop.h"
+
 namespace {
 
-constexpr int32_t kMaxWidth = 32767;
 constexpr char kFolder[] = "deskslim";
-
-bool ValidWidth(int32_t width) {
-    return width >= 1 && width <= kMaxWidth;
-}
+constexpr int kMostDigits = 5; // a width needs no more
 
 // The file's name within the folder: the desktop's name, which must be a
 // plain word, and the target in hexadecimal.
@@ -69,14 +67,14 @@ int OpenFolder(bool make) {
 }
 
 // The width at text, up to the byte stop; false unless it is a plain
-// decimal number of 1 to 32767.
+// decimal number of at most five digits.
 bool ParseWidth(const char** text, char stop, int32_t* width) {
     const char* at = *text;
     int32_t value = 0;
-    for (; *at >= '0' && *at <= '9' && at - *text < 5; at++) {
+    for (; *at >= '0' && *at <= '9' && at - *text < kMostDigits; at++) {
         value = value * 10 + (*at - '0');
     }
-    if (at == *text || *at != stop || !ValidWidth(value)) {
+    if (at == *text || *at != stop) {
         return false;
     }
     *width = value;
@@ -154,9 +152,8 @@ bool MemoryFileRecall(const char* desktop, uint64_t target, FRAMEMEMORY* memory)
 
 bool MemoryFileRemember(const char* desktop, uint64_t target, const FRAMEMEMORY* memory) {
     char name[64];
-    bool forget = memory->cxBefore == 0 && memory->cxAfter == 0;
-    bool valid = forget || (ValidWidth(memory->cxBefore) && ValidWidth(memory->cxAfter));
-    if (!valid || !FileName(desktop, target, name, sizeof name)) {
+    bool forget = DeskNoteIsNone(*memory);
+    if (!FileName(desktop, target, name, sizeof name)) {
         return false;
     }
     int folder = OpenFolder(!forget);

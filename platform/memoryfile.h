@@ -8,14 +8,15 @@
 
 #include <stdint.h>
 
-#include "platform/desktop.h"
+#include "platform/pm.h"
 
 /* Fills memory from the target's file; false when there is none or it
- * does not hold two widths of 1 to 32767 pixels. */
+ * does not hold two plain decimal widths. Whether they are widths a frame
+ * can have is the caller's check (platform/desktop.h). */
 bool MemoryFileRecall(const char* desktop, uint64_t target, FRAMEMEMORY* memory);
 
 /* Keeps memory in the target's file, or removes the file when memory is
- * all zeros; false when it could not. */
+ * all zeros; false when it could not. The caller has checked the note. */
 bool MemoryFileRemember(const char* desktop, uint64_t target, const FRAMEMEMORY* memory);
 
 #endif

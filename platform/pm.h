@@ -1,7 +1,8 @@
 /* The Presentation Manager window calls and OS/2 base calls that deskslim and
- * its library make, declared under their own names. A backend chosen at link
- * time gives them their meaning: the X11 desktop, or the simulated desktop of
- * the tests. */
+ * its library make, declared under their own names. The platform layer gives
+ * them their meaning: the base calls on Linux (platform/host/), the window
+ * calls on the desktop chosen when WinInitialize runs (platform/desktop.h),
+ * or all of them on the simulated desktop of the tests (platform/sim/). */
 #ifndef DESKSLIM_PLATFORM_PM_H
 #define DESKSLIM_PLATFORM_PM_H
 

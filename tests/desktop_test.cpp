@@ -1,10 +1,13 @@
 // The PM layer of the real desktops (platform/desktop.cpp) on desktops of
-// the test's own: where a toggle's note is kept.
+// the test's own: PM's coordinates on the desktop's, and where a toggle's
+// note is kept.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
@@ -15,14 +18,20 @@
 
 namespace {
 
+constexpr HWND kDesktopWindow = 0x10;
 constexpr HWND kFrame = 0x20;
 constexpr HWND kClient = 0x21;
+constexpr HWND kTitleBar = 0x22;
 
 struct Fake {
     uint64_t targetId = 0xabcd;
+    DeskRect area = {0, 0, 1024, 768};
     DeskRect outer = {100, 200, 400, 300};
+    DeskRect inner = {100, 200, 400, 300};
     FRAMEMEMORY onWindow = {};
     int remembered = 0;
+    int placed = 0;
+    int activated = 0;
 };
 Fake fake;
 
@@ -35,18 +44,20 @@ int FindTarget(uint64_t* id) {
     return 1;
 }
 int Measure(DeskFrame* frame) {
-    *frame = DeskFrame{fake.outer, fake.outer};
+    *frame = DeskFrame{fake.outer, fake.inner};
     return 1;
 }
 int Area(DeskRect* area) {
-    *area = DeskRect{0, 0, 1024, 768};
+    *area = fake.area;
     return 1;
 }
 int Place(const DeskRect* outer) {
     fake.outer = *outer;
+    fake.placed++;
     return 1;
 }
 int Activate() {
+    fake.activated++;
     return 1;
 }
 int Recall(FRAMEMEMORY* memory) {
@@ -59,22 +70,242 @@ int Remember(const FRAMEMEMORY* memory) {
     return 1;
 }
 
-const Desktop fileDesktop = {"fake-file", "keeps no notes", Open,   Close,
-                             FindTarget,  Measure,          Area,   Place,
-                             Activate,    nullptr,          nullptr};
-const Desktop windowDesktop = {"fake-window", "keeps notes on windows",
-                               Open,          Close,
-                               FindTarget,    Measure,
-                               Area,          Place,
-                               Activate,      Recall,
-                               Remember};
+const Desktop fileDesktop = {
+    .name = "fake-file",
+    .description = "keeps no notes",
+    .open = Open,
+    .close = Close,
+    .findTarget = FindTarget,
+    .measure = Measure,
+    .desktopArea = Area,
+    .place = Place,
+    .activate = Activate,
+    .recall = nullptr,
+    .remember = nullptr,
+};
+// The same desktop, keeping notes on its windows.
+const Desktop windowDesktop = [] {
+    Desktop desktop = fileDesktop;
+    desktop.name = "fake-window";
+    desktop.description = "keeps notes on windows";
+    desktop.recall = Recall;
+    desktop.remember = Remember;
+    return desktop;
+}();
 
 } // namespace
+
+// Found by gtest beside DeskRect, in the global namespace.
+bool operator==(const DeskRect& a, const DeskRect& b) {
+    return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
+}
+std::ostream& operator<<(std::ostream& out, const DeskRect& r) {
+    return out << "{" << r.x << ", " << r.y << ", " << r.width << ", " << r.height << "}";
+}
 
 extern const Desktop* const desktops[] = {&fileDesktop, &windowDesktop, nullptr};
 extern const size_t desktopCount = 2;
 
 namespace {
+
+void ConnectTo(const char* desktop) {
+    WinTerminate(1);
+    setenv("DESKSLIM_DESKTOP", desktop, 1);
+    ASSERT_EQ(WinInitialize(0), 1u);
+}
+
+struct PmRect {
+    int32_t x, y, cx, cy;
+};
+
+PmRect Query(HWND hwnd) {
+    SWP swp = {};
+    EXPECT_EQ(WinQueryWindowPos(hwnd, &swp), 1) << hwnd;
+    EXPECT_EQ(swp.hwnd, hwnd);
+    return {swp.x, swp.y, swp.cx, swp.cy};
+}
+
+void ExpectPm(const PmRect& got, const PmRect& want, const char* what) {
+    EXPECT_EQ(got.x, want.x) << what;
+    EXPECT_EQ(got.y, want.y) << what;
+    EXPECT_EQ(got.cx, want.cx) << what;
+    EXPECT_EQ(got.cy, want.cy) << what;
+}
+
+class DesktopCoordinates : public ::testing::Test {
+  protected:
+    void SetUp() override { fake = Fake{}; }
+    void TearDown() override {
+        WinTerminate(1);
+        unsetenv("DESKSLIM_DESKTOP");
+    }
+};
+
+// PM's origin is the desktop window's lower-left corner, y up; the
+// desktop's is the top-left corner of the whole screen area, y down. The
+// client and the title bar are placed within the frame.
+TEST_F(DesktopCoordinates, QueriesFlipTheDesktopsRectanglesIntoPm) {
+    struct Case {
+        const char* name;
+        DeskRect area, outer, inner;
+        PmRect desktop, frame, client, titleBar;
+    };
+    const Case cases[] = {
+        {"decorated frame on a monitor at 0,0",
+         {0, 0, 1024, 768},
+         {100, 200, 400, 300},
+         {104, 230, 392, 266},
+         {0, 0, 1024, 768},
+         {100, 268, 400, 300},
+         {4, 4, 392, 266},
+         {0, 270, 400, 30}},
+        {"monitor right of and below another",
+         {1920, 100, 1280, 1024},
+         {2000, 300, 400, 300},
+         {2000, 320, 400, 280},
+         {0, 0, 1280, 1024},
+         {80, 524, 400, 300},
+         {0, 0, 400, 280},
+         {0, 280, 400, 20}},
+        {"frame filling the monitor",
+         {0, 0, 800, 600},
+         {0, 0, 800, 600},
+         {0, 0, 800, 600},
+         {0, 0, 800, 600},
+         {0, 0, 800, 600},
+         {0, 0, 800, 600},
+         {0, 600, 800, 0}},
+        {"frame reaching past the monitor's edges",
+         {0, 0, 800, 600},
+         {-50, 500, 300, 200},
+         {-50, 500, 300, 200},
+         {0, 0, 800, 600},
+         {-50, -100, 300, 200},
+         {0, 0, 300, 200},
+         {0, 200, 300, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fake.area = c.area;
+        fake.outer = c.outer;
+        fake.inner = c.inner;
+        ConnectTo("fake-file");
+        ExpectPm(Query(kDesktopWindow), c.desktop, "desktop window");
+        ExpectPm(Query(kFrame), c.frame, "frame");
+        ExpectPm(Query(kClient), c.client, "client");
+        ExpectPm(Query(kTitleBar), c.titleBar, "title bar");
+    }
+}
+
+// A resize keeps the frame's lower-left corner; a move puts that corner at
+// (x, y) of the desktop window. Whatever is asked stays within the extent
+// limit, and sizes at 1 or more.
+TEST_F(DesktopCoordinates, PlacingTheFrameKeepsOrMovesItsLowerLeftCorner) {
+    constexpr int32_t kMax = 32767;
+    struct Case {
+        const char* name;
+        DeskRect area;
+        int32_t x, y, cx, cy;
+        uint32_t flags;
+        DeskRect want; // what the desktop is asked for; outer unchanged: not asked
+    };
+    const DeskRect outer = {100, 200, 400, 300}; // lower-left corner at (100, 500)
+    const DeskRect monitor = {1920, 100, 1280, 1024};
+    const Case cases[] = {
+        {"narrower", {0, 0, 1024, 768}, 0, 0, 70, 300, SWP_SIZE, {100, 200, 70, 300}},
+        {"lower: the top moves down",
+         {0, 0, 1024, 768},
+         0,
+         0,
+         70,
+         250,
+         SWP_SIZE,
+         {100, 250, 70, 250}},
+        {"taller: the top moves up",
+         {0, 0, 1024, 768},
+         0,
+         0,
+         400,
+         450,
+         SWP_SIZE,
+         {100, 50, 400, 450}},
+        {"position ignored without SWP_MOVE",
+         {0, 0, 1024, 768},
+         9,
+         9,
+         70,
+         300,
+         SWP_SIZE,
+         {100, 200, 70, 300}},
+        {"moved", {0, 0, 1024, 768}, 10, 20, 0, 0, SWP_MOVE, {10, 448, 400, 300}},
+        {"moved on an offset monitor", monitor, 10, 20, 0, 0, SWP_MOVE, {1930, 804, 400, 300}},
+        {"moved and sized", monitor, 0, 0, 70, 200, SWP_MOVE | SWP_SIZE, {1920, 924, 70, 200}},
+        {"size 0 and below", {0, 0, 1024, 768}, 0, 0, 0, -5, SWP_SIZE, {100, 499, 1, 1}},
+        {"size past the limit",
+         {0, 0, 1024, 768},
+         0,
+         0,
+         100000,
+         INT32_MAX,
+         SWP_SIZE,
+         {100, 500 - kMax, kMax, kMax}},
+        {"move past the limit",
+         {0, 0, 1024, 768},
+         INT32_MAX,
+         INT32_MIN,
+         0,
+         0,
+         SWP_MOVE,
+         {kMax, kMax - 300, 400, 300}},
+        {"move before the limit",
+         monitor,
+         INT32_MIN,
+         INT32_MAX,
+         0,
+         0,
+         SWP_MOVE,
+         {-kMax, -kMax, 400, 300}},
+        {"top cut at the limit",
+         {0, 0, 1024, 768},
+         0,
+         -32000,
+         400,
+         2000,
+         SWP_MOVE | SWP_SIZE,
+         {0, kMax - 2000, 400, 2000}},
+        {"the same size: nothing asked", {0, 0, 1024, 768}, 0, 0, 400, 300, SWP_SIZE, outer},
+        {"the same place: nothing asked", {0, 0, 1024, 768}, 100, 268, 0, 0, SWP_MOVE, outer},
+        {"neither size nor move", {0, 0, 1024, 768}, 1, 2, 3, 4, SWP_ZORDER, outer},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fake = Fake{};
+        fake.area = c.area;
+        fake.outer = outer;
+        fake.inner = outer;
+        ConnectTo("fake-file");
+        EXPECT_EQ(WinSetWindowPos(kFrame, HWND_TOP, c.x, c.y, c.cx, c.cy, c.flags), 1);
+        EXPECT_EQ(fake.outer, c.want);
+        bool asked = !(c.want == outer);
+        EXPECT_EQ(fake.placed, asked ? 1 : 0);
+        EXPECT_EQ(fake.activated, 0);
+    }
+}
+
+TEST_F(DesktopCoordinates, ClientAndTitleBarAreLaidOutByOthers) {
+    ConnectTo("fake-file");
+    for (HWND hwnd : {kClient, kTitleBar}) {
+        EXPECT_EQ(WinSetWindowPos(hwnd, HWND_TOP, 0, 0, 10, 10, SWP_SIZE | SWP_MOVE), 1) << hwnd;
+    }
+    EXPECT_EQ(fake.placed, 0);
+    EXPECT_EQ(WinSetWindowPos(kDesktopWindow, HWND_TOP, 0, 0, 10, 10, SWP_SIZE), 0);
+    EXPECT_EQ(WinSetWindowPos(kFrame, HWND_TOP, 0, 0, 0, 0, SWP_ACTIVATE), 1);
+    EXPECT_EQ(fake.placed, 0);
+    EXPECT_EQ(fake.activated, 1);
+    EXPECT_EQ(WinSetWindowPos(kFrame, HWND_TOP, 0, 0, 70, 300, SWP_SIZE | SWP_ACTIVATE), 1);
+    EXPECT_EQ(fake.outer, (DeskRect{100, 200, 70, 300}));
+    EXPECT_EQ(fake.activated, 2);
+}
 
 // A private runtime folder for each test, and a session on the named desktop.
 class DesktopMemory : public ::testing::Test {
@@ -93,11 +324,7 @@ class DesktopMemory : public ::testing::Test {
         unsetenv("XDG_RUNTIME_DIR");
         unsetenv("DESKSLIM_DESKTOP");
     }
-    static void Connect(const char* desktop) {
-        WinTerminate(1);
-        setenv("DESKSLIM_DESKTOP", desktop, 1);
-        ASSERT_EQ(WinInitialize(0), 1u);
-    }
+    static void Connect(const char* desktop) { ConnectTo(desktop); }
     std::string Folder() const { return runtime + "/deskslim"; }
     std::string NoteFile() const { return Folder() + "/fake-file-000000000000abcd"; }
     static bool Query(FRAMEMEMORY* memory) { return WinQueryFrameMemory(kFrame, memory) != 0; }

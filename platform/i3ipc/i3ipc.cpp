@@ -17,6 +17,7 @@
 #include "platform/desktop.h"
 #include "platform/i3ipc/ipc.h"
 #include "platform/i3ipc/tree.h"
+#include "platform/x11/display.h"
 #include "platform/x11/root.h"
 
 namespace {
@@ -24,7 +25,6 @@ namespace {
 constexpr int32_t kConnectMs = 200; // a live compositor accepts at once
 constexpr int32_t kReplyMs = 500;   // longest wait for one reply
 constexpr size_t kMaxPath = 108;    // what a Unix socket address holds
-constexpr int32_t kMaxExtent = 32767;
 
 struct Connection {
     int fd = -1; // -1: none
@@ -73,7 +73,10 @@ bool SocketPath(char* path, size_t size) {
             return true;
         }
     }
-    return X11RootText("I3_SOCKET_PATH", path, size);
+    X11Display display = {};
+    bool found = X11OpenDisplay(&display) && X11RootText(display, "I3_SOCKET_PATH", path, size);
+    X11CloseDisplay(&display);
+    return found;
 }
 
 int Open(int /*forced*/) {
@@ -143,8 +146,7 @@ bool PlaceFloating(const I3Window& window, const DeskRect& outer) {
             return false;
         }
     }
-    int32_t top = std::clamp<int32_t>(outer.y + outer.height - now.frame.outer.height, -kMaxExtent,
-                                      kMaxExtent);
+    int32_t top = DeskCoordinate(int64_t{outer.y} + outer.height - now.frame.outer.height);
     if (now.frame.outer.x == outer.x && now.frame.outer.y == top) {
         return true;
     }
@@ -191,10 +193,15 @@ int Activate() {
 } // namespace
 
 extern const Desktop i3Desktop = {
-    "i3",        "i3 and sway, through the IPC socket of $SWAYSOCK, $I3SOCK or the X root",
-    Open,        Close,
-    FindTarget,  Measure,
-    DesktopArea, Place,
-    Activate,    nullptr,
-    nullptr,
+    .name = "i3",
+    .description = "i3 and sway, through the IPC socket of $SWAYSOCK, $I3SOCK or the X root",
+    .open = Open,
+    .close = Close,
+    .findTarget = FindTarget,
+    .measure = Measure,
+    .desktopArea = DesktopArea,
+    .place = Place,
+    .activate = Activate,
+    .recall = nullptr,
+    .remember = nullptr,
 };

@@ -27,20 +27,25 @@ bool AwaitReady(int fd, short events, int64_t endMs) {
     return left > 0 && (DeadlinePoll(fd, events, left) & (events | POLLHUP | POLLERR)) != 0;
 }
 
+// After one send or recv that gave moved: true when it moved bytes, was
+// interrupted, or the socket is ready again within endMs; false once the
+// stream has ended or failed.
+bool GoOn(int fd, ssize_t moved, short events, int64_t endMs) {
+    if (moved > 0 || (moved < 0 && errno == EINTR)) {
+        return true;
+    }
+    return moved < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && AwaitReady(fd, events, endMs);
+}
+
 bool SendAll(int fd, const char* data, size_t length, int64_t endMs) {
     while (length > 0) {
         ssize_t sent = send(fd, data, length, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (!GoOn(fd, sent, POLLOUT, endMs)) {
+            return false;
+        }
         if (sent > 0) {
             data += sent;
             length -= static_cast<size_t>(sent);
-        } else if (sent < 0 && errno == EINTR) {
-            continue;
-        } else if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            if (!AwaitReady(fd, POLLOUT, endMs)) {
-                return false;
-            }
-        } else {
-            return false;
         }
     }
     return true;
@@ -49,17 +54,12 @@ bool SendAll(int fd, const char* data, size_t length, int64_t endMs) {
 bool ReceiveAll(int fd, char* data, size_t length, int64_t endMs) {
     while (length > 0) {
         ssize_t got = recv(fd, data, length, MSG_DONTWAIT);
+        if (!GoOn(fd, got, POLLIN, endMs)) {
+            return false; // the end of the stream, or an error
+        }
         if (got > 0) {
             data += got;
             length -= static_cast<size_t>(got);
-        } else if (got < 0 && errno == EINTR) {
-            continue;
-        } else if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            if (!AwaitReady(fd, POLLIN, endMs)) {
-                return false;
-            }
-        } else {
-            return false; // the end of the stream, or an error
         }
     }
     return true;

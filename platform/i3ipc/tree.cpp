@@ -12,7 +12,6 @@ using simdjson::dom::array;
 using simdjson::dom::element;
 using simdjson::dom::object;
 
-constexpr int64_t kMaxExtent = 32767;       // what the PM layer's sizes can hold
 constexpr int32_t kSwayMinTiledWidth = 100; // sway refuses a narrower tiled container
 constexpr int32_t kI3MinSiblingWidth = 2;   // i3 keeps each neighbour at least 1 px wide
 constexpr size_t kNotTiled = static_cast<size_t>(-1);
@@ -38,15 +37,15 @@ bool Coordinate(object rect, const char* key, int32_t low, int32_t* value) {
     if (rect[key].get_int64().get(number) != SUCCESS) {
         return false;
     }
-    *value = static_cast<int32_t>(std::clamp<int64_t>(number, low, kMaxExtent));
+    *value = DeskClamp(number, low, kDeskMaxExtent);
     return true;
 }
 
 bool Rect(object node, const char* key, DeskRect* rect) {
     object fields;
     return node[key].get_object().get(fields) == SUCCESS &&
-           Coordinate(fields, "x", -kMaxExtent, &rect->x) &&
-           Coordinate(fields, "y", -kMaxExtent, &rect->y) &&
+           Coordinate(fields, "x", -kDeskMaxExtent, &rect->x) &&
+           Coordinate(fields, "y", -kDeskMaxExtent, &rect->y) &&
            Coordinate(fields, "width", 0, &rect->width) &&
            Coordinate(fields, "height", 0, &rect->height);
 }
@@ -103,8 +102,7 @@ void TiledLimits(const Search& search, const Level& level, I3Window* window) {
         window->minWidth = 1;
         room = static_cast<int64_t>(count - 1) * (narrowest - kI3MinSiblingWidth);
     }
-    window->maxWidth = static_cast<int32_t>(
-        std::clamp<int64_t>(level.rect.width + std::max<int64_t>(room, 0), 1, kMaxExtent));
+    window->maxWidth = DeskClamp(level.rect.width + std::max<int64_t>(room, 0), 1, kDeskMaxExtent);
     window->resizable = true;
 }
 
@@ -137,9 +135,9 @@ DeskRect OuterOf(const Search& search, const Level& level) {
         int64_t count = parent.layout == "stacked" && level.index != kNotTiled
                             ? static_cast<int64_t>(level.siblings.size())
                             : 1;
-        int64_t title = std::min<int64_t>(deco.height * count, kMaxExtent);
-        outer.y = static_cast<int32_t>(std::max<int64_t>(outer.y - title, -kMaxExtent));
-        outer.height = static_cast<int32_t>(std::min<int64_t>(outer.height + title, kMaxExtent));
+        int32_t title = DeskClamp(deco.height * count, 0, kDeskMaxExtent);
+        outer.y = DeskCoordinate(int64_t{outer.y} - title);
+        outer.height = DeskClamp(int64_t{outer.height} + title, 0, kDeskMaxExtent);
     }
     return outer;
 }
@@ -170,11 +168,9 @@ bool Describe(Search* search) {
     window->frame.outer = OuterOf(*search, level);
     DeskRect content = {};
     if (Rect(level.node, "window_rect", &content) && content.width > 0 && content.height > 0) {
-        window->frame.inner = {static_cast<int32_t>(std::clamp<int64_t>(
-                                   int64_t{level.rect.x} + content.x, -kMaxExtent, kMaxExtent)),
-                               static_cast<int32_t>(std::clamp<int64_t>(
-                                   int64_t{level.rect.y} + content.y, -kMaxExtent, kMaxExtent)),
-                               content.width, content.height};
+        window->frame.inner = {DeskCoordinate(int64_t{level.rect.x} + content.x),
+                               DeskCoordinate(int64_t{level.rect.y} + content.y), content.width,
+                               content.height};
     } else {
         window->frame.inner = window->frame.outer;
     }

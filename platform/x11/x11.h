@@ -8,8 +8,7 @@
 #include <xcb/xcb.h>
 
 #include "platform/desktop.h"
-
-constexpr int32_t kMaxExtent = 32767; // what X coordinates and sizes can hold
+#include "platform/x11/display.h"
 
 enum Atom {
     NET_SUPPORTED,
@@ -58,12 +57,13 @@ xcb_connection_t* X11OpenSocket(int* screen);
 void X11StopWatchdog();
 
 // connection.cpp
-bool X11Connect();
+// Takes an open display (display.h) as the desktop's connection, and
+// learns the atoms and the window manager; X11Disconnect closes it.
+void X11Attach(const X11Display& display);
 void X11Disconnect();
 bool X11Broken();
 xcb_atom_t AtomOf(Atom atom);
-// The reply to a request, or null when it is an error, the connection
-// breaks or the run's deadline passes first. The caller frees it.
+// X11ReplyOn on the desktop's connection.
 void* X11Reply(unsigned int sequence);
 // Waits for an event until boundMs (cut to the deadline) has passed; null
 // then. The caller frees it.
@@ -100,7 +100,8 @@ struct Placement {
     int32_t requestX, requestY; // the position a configure request names now
 };
 bool MeasureWindow(Placement* placement);
-DeskFrame FrameOf(const Placement& p);
+// The visible frame and the part of the inside within it.
+DeskFrame VisibleFrameOf(const Placement& p);
 
 // place.cpp
 bool PlaceWindow(const DeskRect& outer);
