@@ -85,8 +85,9 @@ const Desktop* OpenDesktop() {
     if (forced != nullptr && TryDesktop(forced, true)) {
         opened = forced;
     }
-    for (size_t i = 0; forced == nullptr && opened == nullptr && i < desktopCount; i++) {
-        opened = TryDesktop(desktops[i], false) ? desktops[i] : nullptr;
+    for (const Desktop* const* next = desktops; forced == nullptr && opened == nullptr && *next;
+         next++) {
+        opened = TryDesktop(*next, false) ? *next : nullptr;
     }
     if (opened == nullptr) {
         WinTell("no desktop could be reached: nothing is changed");

@@ -13,7 +13,7 @@ namespace {
 
 constexpr size_t kLineSize = 512; // a longer line is cut
 
-bool verbose = false;
+bool telling = false;
 char why[kLineSize / 2]; // a reason is a few words: longer ones are cut
 
 void WriteAll(const char* text, size_t length) {
@@ -31,12 +31,12 @@ void WriteAll(const char* text, size_t length) {
 
 extern "C" {
 
-void WinSetVerbose(BOOL on) {
-    verbose = on != 0;
+void WinSetVerbose(BOOL verbose) {
+    telling = verbose != 0;
 }
 
 void WinTell(const char* format, ...) {
-    if (!verbose) {
+    if (!telling) {
         return;
     }
     char line[kLineSize];
@@ -67,11 +67,11 @@ void WinTell(const char* format, ...) {
 } // extern "C"
 
 bool TellWanted() {
-    return verbose;
+    return telling;
 }
 
 void TellWhy(const char* format, ...) {
-    if (!verbose) {
+    if (!telling) {
         return;
     }
     va_list arguments;
