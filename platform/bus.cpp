@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/deadline.h"
+#include "platform/tell.h"
 
 namespace {
 
@@ -37,6 +38,7 @@ extern "C" {
 sd_bus* BusOpenSession() {
     sd_bus* bus = nullptr;
     if (sd_bus_open_user(&bus) < 0) {
+        TellWhy("no session bus to connect to");
         return nullptr;
     }
     // sd-bus would wait for the bus's greeting without a bound of ours.
@@ -57,6 +59,7 @@ sd_bus* BusOpenSession() {
     }
     if (sd_bus_is_ready(bus) <= 0) {
         sd_bus_close_unref(bus);
+        TellWhy("the session bus did not take the connection in time");
         return nullptr;
     }
     return bus;

@@ -42,8 +42,10 @@ typedef struct DeskFrame {
 } DeskFrame;
 
 /* One kind of desktop. Each operation is bounded by the run's deadline
- * (platform/deadline.h) and reports failure rather than waiting past it.
- * Operations after open() act on one target window, found by findTarget. */
+ * (platform/deadline.h) and reports failure rather than waiting past it;
+ * it gives the reason of a failure with TellWhy (platform/tell.h), and the
+ * forwarding layer tells it under --verbose. Operations after open() act
+ * on one target window, found by findTarget. */
 typedef struct Desktop {
     const char* name; /* the value of DESKSLIM_DESKTOP that forces it */
     /* One line on what it reaches and how, for the user who asks which
@@ -56,6 +58,10 @@ typedef struct Desktop {
     /* The window the user works in; its id is the desktop's own, kept only
      * to tell windows apart. False when there is none. */
     int (*findTarget)(uint64_t* id);
+    /* The target in a few words for --verbose: its id, class and title as
+     * the desktop knows them. Null when the desktop has no more to say
+     * than the id. */
+    void (*describe)(char* text, size_t size);
     int (*measure)(DeskFrame* frame);
     /* The area the target's width is restored to: the monitor or output
      * that holds it (or the whole desktop when there is no target). */

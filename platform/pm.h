@@ -76,10 +76,8 @@ BOOL WinQueryFrameMemory(HWND hwnd, FRAMEMEMORY* memory);
 BOOL WinSetFrameMemory(HWND hwnd, const FRAMEMEMORY* memory);
 
 /* deskslim's own calls in PM's style, not PM's: a run told step by step on
- * standard error, for "--verbose". What is told before WinSetVerbose is held
- * (a few kilobytes at most) until it decides: with 1 it is written then and
- * every later line at once; with 0 it is dropped, and so is every later
- * line. Each line is prefixed "deskslim: " and ends in a new line. */
+ * standard error, for "--verbose". Quiet until WinSetVerbose(1); each line
+ * is prefixed "deskslim: " and ends in a new line. */
 void WinSetVerbose(BOOL verbose);
 void WinTell(const char* format, ...)
 #if defined(__GNUC__)

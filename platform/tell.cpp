@@ -1,6 +1,5 @@
 // The one sink of what a run tells: quiet unless "--verbose" asked for it,
-// and then standard error only. The desktop is chosen before the command
-// line is read, so what is told until then waits in a fixed buffer.
+// and then standard error only.
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
@@ -8,18 +7,14 @@
 #include <unistd.h>
 
 #include "platform/pm.h"
+#include "platform/tell.h"
 
 namespace {
 
-enum class Verbosity { undecided, on, off };
+constexpr size_t kLineSize = 512; // a longer line is cut
 
-constexpr size_t kLineSize = 512;  // a longer line is cut
-constexpr size_t kHeldSize = 4096; // lines told before the decision
-
-Verbosity verbosity = Verbosity::undecided;
-char held[kHeldSize];
-size_t heldLength = 0;
-bool heldCut = false;
+bool telling = false;
+char why[kLineSize / 2]; // a reason is a few words: longer ones are cut
 
 void WriteAll(const char* text, size_t length) {
     while (length > 0) {
@@ -37,22 +32,11 @@ void WriteAll(const char* text, size_t length) {
 extern "C" {
 
 void WinSetVerbose(BOOL verbose) {
-    if (verbosity != Verbosity::undecided) {
-        return;
-    }
-    verbosity = verbose != 0 ? Verbosity::on : Verbosity::off;
-    if (verbosity == Verbosity::on) {
-        WriteAll(held, heldLength);
-        if (heldCut) {
-            static const char kCut[] = "deskslim: (more was told than could be held)\n";
-            WriteAll(kCut, sizeof kCut - 1);
-        }
-    }
-    heldLength = 0;
+    telling = verbose != 0;
 }
 
 void WinTell(const char* format, ...) {
-    if (verbosity == Verbosity::off) {
+    if (!telling) {
         return;
     }
     char line[kLineSize];
@@ -77,14 +61,31 @@ void WinTell(const char* format, ...) {
         }
     }
     line[length++] = '\n';
-    if (verbosity == Verbosity::on) {
-        WriteAll(line, length);
-    } else if (heldLength + length <= sizeof held) {
-        memcpy(held + heldLength, line, length);
-        heldLength += length;
-    } else {
-        heldCut = true;
-    }
+    WriteAll(line, length);
 }
 
 } // extern "C"
+
+bool TellWanted() {
+    return telling;
+}
+
+void TellWhy(const char* format, ...) {
+    if (!telling) {
+        return;
+    }
+    va_list arguments;
+    va_start(arguments, format);
+    // NOLINTNEXTLINE(clang-analyzer-valist.Uninitialized): va_start is right above
+    if (vsnprintf(why, sizeof why, format, arguments) < 0) {
+        why[0] = '\0';
+    }
+    va_end(arguments);
+}
+
+const char* TellTakeWhy() {
+    static char taken[sizeof why];
+    memcpy(taken, why, sizeof why);
+    why[0] = '\0';
+    return taken;
+}

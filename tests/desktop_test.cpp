@@ -15,6 +15,7 @@
 
 #include "platform/desktop.h"
 #include "platform/pm.h"
+#include "platform/tell.h"
 
 namespace {
 
@@ -76,6 +77,7 @@ const Desktop fileDesktop = {
     .open = Open,
     .close = Close,
     .findTarget = FindTarget,
+    .describe = nullptr,
     .measure = Measure,
     .desktopArea = Area,
     .place = Place,
@@ -83,6 +85,18 @@ const Desktop fileDesktop = {
     .recall = nullptr,
     .remember = nullptr,
 };
+// A desktop that is never there, and says why.
+int OpenNever(int /*forced*/) {
+    TellWhy("it is never there");
+    return 0;
+}
+const Desktop absentDesktop = [] {
+    Desktop desktop = fileDesktop;
+    desktop.name = "fake-absent";
+    desktop.description = "never there";
+    desktop.open = OpenNever;
+    return desktop;
+}();
 // The same desktop, keeping notes on its windows.
 const Desktop windowDesktop = [] {
     Desktop desktop = fileDesktop;
@@ -103,8 +117,8 @@ std::ostream& operator<<(std::ostream& out, const DeskRect& r) {
     return out << "{" << r.x << ", " << r.y << ", " << r.width << ", " << r.height << "}";
 }
 
-extern const Desktop* const desktops[] = {&fileDesktop, &windowDesktop, nullptr};
-extern const size_t desktopCount = 2;
+extern const Desktop* const desktops[] = {&absentDesktop, &fileDesktop, &windowDesktop, nullptr};
+extern const size_t desktopCount = 3;
 
 namespace {
 
@@ -493,6 +507,100 @@ TEST_F(DesktopMemory, OnlyTheFrameHasANote) {
     EXPECT_EQ(WinSetFrameMemory(kFrame, nullptr), 0);
     EXPECT_EQ(WinQueryFrameMemory(kFrame, nullptr), 0);
     EXPECT_EQ(fake.remembered, 0);
+}
+
+} // namespace
+
+namespace {
+
+// What a run tells on standard error under --verbose.
+class Told : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        fake = Fake{};
+        WinTerminate(1);
+        fflush(stderr);
+        saved = dup(STDERR_FILENO);
+        file = tmpfile();
+        ASSERT_NE(file, nullptr);
+        dup2(fileno(file), STDERR_FILENO);
+        WinSetVerbose(1);
+    }
+    void TearDown() override {
+        WinTerminate(1);
+        WinSetVerbose(0);
+        dup2(saved, STDERR_FILENO);
+        close(saved);
+        fclose(file);
+        unsetenv("DESKSLIM_DESKTOP");
+    }
+    // Everything told since the test began.
+    std::string Lines() {
+        std::string text;
+        rewind(file);
+        char chunk[256];
+        size_t got;
+        while ((got = fread(chunk, 1, sizeof chunk, file)) > 0) {
+            text.append(chunk, got);
+        }
+        return text;
+    }
+    int saved = -1;
+    FILE* file = nullptr;
+};
+
+void ExpectTold(const std::string& lines, std::initializer_list<const char*> wanted) {
+    for (const char* line : wanted) {
+        EXPECT_NE(lines.find(std::string("deskslim: ") + line + "\n"), std::string::npos)
+            << "[" << line << "] in:\n"
+            << lines;
+    }
+}
+
+TEST_F(Told, TheChoiceOfTheDesktopAndWhyOthersWerePassedOver) {
+    struct Case {
+        const char* hint; // DESKSLIM_DESKTOP; null: unset
+        std::initializer_list<const char*> told;
+    };
+    const Case cases[] = {
+        {nullptr,
+         {"fake-absent: passed over: it is never there", "fake-file: chosen: keeps no notes"}},
+        {"fake-absent",
+         {"DESKSLIM_DESKTOP=fake-absent: trying fake-absent alone",
+          "fake-absent: passed over: it is never there",
+          "no desktop could be reached: nothing is changed"}},
+        {"FAKE-Window",
+         {"DESKSLIM_DESKTOP=FAKE-Window: trying fake-window alone",
+          "fake-window: chosen: keeps notes on windows"}},
+        // A name deskslim does not know is as none at all.
+        {"wayland",
+         {"DESKSLIM_DESKTOP=wayland names no desktop of this deskslim (fake-absent, fake-file, "
+          "fake-window): ignored",
+          "fake-absent: passed over: it is never there", "fake-file: chosen: keeps no notes"}},
+    };
+    for (const Case& c : cases) {
+        WinTerminate(1);
+        if (c.hint != nullptr) {
+            setenv("DESKSLIM_DESKTOP", c.hint, 1);
+        } else {
+            unsetenv("DESKSLIM_DESKTOP");
+        }
+        bool reached = WinInitialize(0) != NULLHANDLE;
+        EXPECT_EQ(reached, c.hint == nullptr || strcmp(c.hint, "fake-absent") != 0)
+            << (c.hint != nullptr ? c.hint : "unset");
+        ExpectTold(Lines(), c.told);
+    }
+}
+
+TEST_F(Told, TheTargetAndEachAskedAndConfirmedFrame) {
+    setenv("DESKSLIM_DESKTOP", "fake-file", 1);
+    ASSERT_EQ(WinInitialize(0), 1u);
+    ASSERT_EQ(WinQueryWindow(kDesktopWindow, QW_PREVTOP), kFrame);
+    WinSetWindowPos(kFrame, HWND_BOTTOM, 0, 0, 70, 300, SWP_SIZE);
+    WinSetWindowPos(kFrame, NULLHANDLE, 0, 0, 0, 0, SWP_ACTIVATE);
+    ExpectTold(Lines(), {"target: window 43981", "frame: is 400x300 at 100,200",
+                         "frame: asked 70x300 at 100,200", "frame: confirmed 70x300 at 100,200",
+                         "activated"});
 }
 
 } // namespace

@@ -11,12 +11,11 @@ int main(int argc, char** argv) {
         fputs(request == TOOL_HELP ? toolUsage : toolVersion, stdout);
         return fflush(stdout) == 0 && ferror(stdout) == 0 ? 0 : 1;
     }
+    WinSetVerbose(ToolVerboseOf(argc, argv));
     HAB hab = WinInitialize(0);
     HMQ queue = WinCreateMsgQueue(hab, 0);
     toolSettings.language = IsJapaneseCodePage();
     ScanCommandLine(argc, argv, OnToolOption, 0);
-    // What was told until now waits for the command line's word.
-    WinSetVerbose(toolSettings.verbose);
     RelayoutDesktopFrame(hab);
     WinDestroyMsgQueue(queue);
     WinTerminate(hab);

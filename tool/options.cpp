@@ -82,6 +82,15 @@ constexpr char kGnuSize[] = "/-SIZE";
 constexpr size_t kGnuSizeLength = sizeof kGnuSize - 1;
 
 const std::initializer_list<const char*> kEnglish = {"/ENG", "/EN", "/E", "/US", "/UK"};
+const std::initializer_list<const char*> kVerbose = {"/V", "/VERBOSE", "/-VERBOSE"};
+
+int32_t OnVerboseOption(uintptr_t user, int32_t message, const char* option,
+                        const char* /*value*/) {
+    if (message == SCAN_MSG_ARGUMENT && IsAnyOf(option, kVerbose)) {
+        *reinterpret_cast<int*>(user) = 1;
+    }
+    return 0;
+}
 const std::initializer_list<const char*> kJapanese = {"/JPN", "/JP", "/J"};
 
 } // namespace
@@ -96,6 +105,12 @@ int ToolRequestOf(int argc, char** argv) {
         }
     }
     return TOOL_RUN;
+}
+
+int ToolVerboseOf(int argc, char** argv) {
+    int verbose = 0;
+    ScanCommandLine(argc, argv, OnVerboseOption, reinterpret_cast<uintptr_t>(&verbose));
+    return verbose;
 }
 
 int32_t OnToolOption(uintptr_t /*user*/, int32_t message, const char* option, const char* value) {
@@ -145,7 +160,7 @@ int32_t OnToolOption(uintptr_t /*user*/, int32_t message, const char* option, co
         toolSettings.toggle = 1;
         known = true;
     }
-    if (IsAnyOf(option, {"/V", "/VERBOSE", "/-VERBOSE"})) {
+    if (IsAnyOf(option, kVerbose)) {
         toolSettings.verbose = 1;
         known = true;
     }

@@ -41,6 +41,11 @@ extern ToolSettings toolSettings;
 /* The first of those arguments decides; TOOL_RUN when there is none. */
 int ToolRequestOf(int argc, char** argv);
 
+/* 1 when the command line asks for each step to be told ("/V", "-v",
+ * "--verbose"): decided before anything connects to the desktop, so that
+ * the choice of the desktop is told too. */
+int ToolVerboseOf(int argc, char** argv);
+
 /* The texts printed for TOOL_HELP and TOOL_VERSION, each ending in a new
  * line. */
 extern const char toolUsage[];

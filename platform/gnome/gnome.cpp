@@ -9,10 +9,12 @@
 #include "platform/deadline.h"
 #include "platform/desktop.h"
 #include "platform/gnome/reply.h"
+#include "platform/tell.h"
 
 namespace {
 
 constexpr const char* kService = "invalid.deskslim.Shell";
+constexpr const char* kUuid = "deskslim@deskslim.invalid";
 constexpr const char* kPath = "/invalid/deskslim/Shell";
 constexpr const char* kInterface = "invalid.deskslim.Shell";
 
@@ -56,10 +58,21 @@ int Open(int forced) {
     // Unless forced, GNOME is where the extension answers; elsewhere, and
     // where it is not enabled, the next desktop (X11) is tried.
     if (forced == 0 && BusNameHasOwner(bus, kService) == 0) {
+        if (TellWanted() && BusNameHasOwner(bus, "org.gnome.Shell") != 0) {
+            TellWhy("GNOME Shell runs without deskslim's extension: enable it with "
+                    "\"gnome-extensions enable %s\" (log out and in first if it was just "
+                    "installed)",
+                    kUuid);
+        } else {
+            TellWhy("%s has no owner on the session bus: this is not GNOME Shell with "
+                    "deskslim's extension",
+                    kService);
+        }
         sd_bus_close_unref(bus);
         return 0;
     }
     shell = Shell{bus, 0};
+    TellWhy("deskslim's extension answers as %s", kService);
     return 1;
 }
 
@@ -71,7 +84,12 @@ void Close() {
 
 int FindTarget(uint64_t* id) {
     GnomeFocused focused = {};
-    if (!GetFocused(&focused) || focused.id == 0) {
+    if (!GetFocused(&focused)) {
+        TellWhy("deskslim's extension did not answer");
+        return 0;
+    }
+    if (focused.id == 0) {
+        TellWhy("no window that deskslim may change has the focus");
         return 0;
     }
     shell.target = focused.id;
@@ -82,6 +100,7 @@ int FindTarget(uint64_t* id) {
 int Measure(DeskFrame* frame) {
     GnomeFocused focused = {};
     if (shell.target == 0 || !GetFocused(&focused) || focused.id != shell.target) {
+        TellWhy("the window lost the focus, or the extension did not answer");
         return 0;
     }
     *frame = focused.frame;
@@ -108,7 +127,12 @@ int Place(const DeskRect* outer) {
     if (reply == nullptr || !GnomeReadPlaced(reply, &placed, &frame)) {
         placed = false;
     }
+    bool answered = reply != nullptr;
     sd_bus_message_unref(reply);
+    if (!placed) {
+        TellWhy(answered ? "the window did not take that frame in time, or lost the focus"
+                         : "deskslim's extension did not answer");
+    }
     return placed ? 1 : 0;
 }
 
@@ -119,6 +143,9 @@ int Activate() {
         activated = 0;
     }
     sd_bus_message_unref(reply);
+    if (activated == 0) {
+        TellWhy("the window lost the focus, or the extension did not answer");
+    }
     return activated != 0 ? 1 : 0;
 }
 
@@ -130,6 +157,7 @@ extern const Desktop gnomeDesktop = {
     .open = Open,
     .close = Close,
     .findTarget = FindTarget,
+    .describe = nullptr,
     .measure = Measure,
     .desktopArea = DesktopArea,
     .place = Place,

@@ -17,6 +17,7 @@
 #include "platform/desktop.h"
 #include "platform/i3ipc/ipc.h"
 #include "platform/i3ipc/tree.h"
+#include "platform/tell.h"
 #include "platform/x11/display.h"
 #include "platform/x11/root.h"
 
@@ -30,6 +31,7 @@ struct Connection {
     int fd = -1; // -1: none
     bool sway = false;
     uint64_t target = 0; // 0: none
+    I3Window found;      // the target as it was found, for --verbose
     simdjson::padded_string reply;
 };
 
@@ -67,6 +69,7 @@ bool SocketPath(char* path, size_t size) {
         if (value != nullptr && value[0] != '\0') {
             size_t length = strlen(value);
             if (length >= size) {
+                TellWhy("$%s is too long for a socket's name", name);
                 return false;
             }
             memcpy(path, value, length + 1);
@@ -76,6 +79,9 @@ bool SocketPath(char* path, size_t size) {
     X11Display display = {};
     bool found = X11OpenDisplay(&display) && X11RootText(display, "I3_SOCKET_PATH", path, size);
     X11CloseDisplay(&display);
+    if (!found) {
+        TellWhy("no socket named: $SWAYSOCK and $I3SOCK are unset, and no X root names one");
+    }
     return found;
 }
 
@@ -87,10 +93,16 @@ int Open(int /*forced*/) {
         return 0;
     }
     ipc.fd = I3Connect(path, kConnectMs);
-    if (ipc.fd < 0 || !Ask(I3_GET_VERSION, "") || !I3ReadVersion(ipc.reply, &ipc.sway)) {
-        Drop();
+    if (ipc.fd < 0) {
+        TellWhy("nothing answers on %s", path);
         return 0;
     }
+    if (!Ask(I3_GET_VERSION, "") || !I3ReadVersion(ipc.reply, &ipc.sway)) {
+        Drop();
+        TellWhy("%s does not answer as i3 or sway would", path);
+        return 0;
+    }
+    TellWhy("%s on %s", ipc.sway ? "sway" : "i3", path);
     return 1;
 }
 
@@ -104,7 +116,18 @@ int FindTarget(uint64_t* id) {
     I3Window window = {};
     ipc.target = ReadWindow(0, &window) ? window.id : 0;
     *id = ipc.target;
-    return ipc.target != 0 ? 1 : 0;
+    if (ipc.target == 0) {
+        TellWhy(ipc.fd < 0 ? "the compositor stopped answering" : "no window has the focus");
+        return 0;
+    }
+    ipc.found = window;
+    TellWhy(window.floating ? "the focused window, floating" : "the focused window, tiled");
+    return 1;
+}
+
+void Describe(char* text, size_t size) {
+    snprintf(text, size, "container %" PRIu64 ", %s \"%s\", title \"%s\"", ipc.found.id,
+             ipc.sway ? "app_id or class" : "class", ipc.found.kind, ipc.found.title);
 }
 
 int Measure(DeskFrame* frame) {
@@ -175,9 +198,13 @@ bool PlaceTiled(const I3Window& window, const DeskRect& outer) {
 int Place(const DeskRect* outer) {
     I3Window window = {};
     if (ipc.target == 0 || !ReadWindow(ipc.target, &window)) {
+        TellWhy("the window is gone, or the compositor stopped answering");
         return 0;
     }
     bool placed = window.floating ? PlaceFloating(window, *outer) : PlaceTiled(window, *outer);
+    if (!placed) {
+        TellWhy("%s did not give the window that place", ipc.sway ? "sway" : "i3");
+    }
     return placed ? 1 : 0;
 }
 
@@ -187,7 +214,11 @@ int Activate() {
         return 0;
     }
     snprintf(command, sizeof command, "[con_id=%" PRIu64 "] focus", ipc.target);
-    return Run(command) ? 1 : 0;
+    if (!Run(command)) {
+        TellWhy("%s did not focus the window", ipc.sway ? "sway" : "i3");
+        return 0;
+    }
+    return 1;
 }
 
 } // namespace
@@ -198,6 +229,7 @@ extern const Desktop i3Desktop = {
     .open = Open,
     .close = Close,
     .findTarget = FindTarget,
+    .describe = Describe,
     .measure = Measure,
     .desktopArea = DesktopArea,
     .place = Place,

@@ -27,6 +27,14 @@ bool Text(object node, const char* key, std::string_view* value) {
     return node[key].get_string().get(*value) == SUCCESS;
 }
 
+// A text of the tree, cut to fit, for telling the user which window.
+void CopyText(object node, const char* key, char* text, size_t size) {
+    std::string_view value;
+    size_t length = Text(node, key, &value) ? std::min(value.size(), size - 1) : 0;
+    value.copy(text, length);
+    text[length] = '\0';
+}
+
 bool Flag(object node, const char* key) {
     bool value = false;
     return node[key].get_bool().get(value) == SUCCESS && value;
@@ -162,6 +170,13 @@ bool Describe(Search* search) {
         return false;
     }
     window->floating = window->floating || level.type == "floating_con";
+    CopyText(level.node, "name", window->title, sizeof window->title);
+    CopyText(level.node, "app_id", window->kind, sizeof window->kind);
+    object properties;
+    if (window->kind[0] == '\0' &&
+        level.node["window_properties"].get_object().get(properties) == SUCCESS) {
+        CopyText(properties, "class", window->kind, sizeof window->kind);
+    }
     int64_t fullscreen = 0;
     window->fullscreen =
         level.node["fullscreen_mode"].get_int64().get(fullscreen) == SUCCESS && fullscreen != 0;

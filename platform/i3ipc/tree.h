@@ -21,6 +21,8 @@ struct I3Window {
     bool resizable;   // tiled: a container of a horizontal split can change width
     int32_t minWidth; // tiled: the narrowest the compositor allows
     int32_t maxWidth; // tiled: the widest its neighbours allow
+    char title[64];   // its name in the tree, cut to fit; for --verbose
+    char kind[64];    // sway's app_id, or the X class
 };
 
 // Parses JSON text that lies in a padded buffer; false when it is malformed

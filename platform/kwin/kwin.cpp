@@ -18,6 +18,7 @@
 #include "platform/desktop.h"
 #include "platform/kwin/report.h"
 #include "platform/kwin/scripts.h"
+#include "platform/tell.h"
 
 namespace {
 
@@ -157,6 +158,7 @@ using Progress = int32_t (*)(const void* want);
 bool RunScript(const char* body, const char* call, Progress progress, const void* want,
                int32_t boundMs) {
     if (kwin.broken) {
+        TellWhy("KWin failed deskslim once in this run");
         return false;
     }
     char text[8192];
@@ -170,6 +172,7 @@ bool RunScript(const char* body, const char* call, Progress progress, const void
     }
     char path[512];
     if (!WriteScript(text, path, sizeof path)) {
+        TellWhy("no script file could be written in $XDG_RUNTIME_DIR");
         return false;
     }
     kwin.report = KwinReport{};
@@ -190,6 +193,8 @@ bool RunScript(const char* body, const char* call, Progress progress, const void
     Unload();
     if (!started || kwin.report.count == 0) {
         kwin.broken = true;
+        TellWhy(started ? "KWin ran deskslim's script, but it never reported"
+                        : "KWin did not load and run deskslim's script");
         return false;
     }
     return true;
@@ -275,6 +280,7 @@ int Open(int forced) {
     // On X11 the X11 desktop reaches KWin's windows directly.
     const char* wayland = getenv("WAYLAND_DISPLAY");
     if (forced == 0 && (wayland == nullptr || wayland[0] == '\0')) {
+        TellWhy("$WAYLAND_DISPLAY is unset: on X11, KWin's windows are reached through X11");
         return 0;
     }
     kwin = Kwin{};
@@ -282,14 +288,16 @@ int Open(int forced) {
     if (kwin.bus == nullptr) {
         return 0;
     }
-    bool ready = ReadSelfName() &&
-                 BusNameOwner(kwin.bus, kService, kwin.owner, sizeof kwin.owner) &&
-                 sd_bus_add_object_vtable(kwin.bus, &kwin.slot, kReportPath, kReportInterface,
-                                          kReportVtable, nullptr) >= 0;
+    bool owned = ReadSelfName() && BusNameOwner(kwin.bus, kService, kwin.owner, sizeof kwin.owner);
+    bool ready = owned && sd_bus_add_object_vtable(kwin.bus, &kwin.slot, kReportPath,
+                                                   kReportInterface, kReportVtable, nullptr) >= 0;
     if (!ready) {
         Close();
+        TellWhy(owned ? "the session bus refused deskslim's report object"
+                      : "org.kde.KWin has no owner on the session bus: this is not KWin");
         return 0;
     }
+    TellWhy("KWin answers as %s", kwin.owner);
     snprintf(kwin.scriptName, sizeof kwin.scriptName, "deskslim-%ld", static_cast<long>(getpid()));
     return 1;
 }
@@ -304,6 +312,7 @@ int FindTarget(uint64_t* id) {
         kwin.hasArea = true;
     }
     if (report.status != 1 || report.valueCount != 12 || report.key[0] == '\0' || !TakeShape()) {
+        TellWhy("no window is active, or the desktop or a dock is");
         return 0;
     }
     kwin.area = RectAt(report.values + 8);
@@ -346,7 +355,11 @@ int Place(const DeskRect* outer) {
     if (!RunScript(kKwinPlace, call, Placed, outer, kChangeBoundMs)) {
         return 0;
     }
-    return TakeShape() && SameRect(kwin.frame.outer, *outer) ? 1 : 0;
+    if (!TakeShape() || !SameRect(kwin.frame.outer, *outer)) {
+        TellWhy("the window took a size of its own, or is gone");
+        return 0;
+    }
+    return 1;
 }
 
 int Activate() {
@@ -359,7 +372,11 @@ int Activate() {
         return 0;
     }
     TakeShape();
-    return kwin.report.status == 1 ? 1 : 0;
+    if (kwin.report.status != 1) {
+        TellWhy("KWin did not make the window active");
+        return 0;
+    }
+    return 1;
 }
 
 } // namespace
@@ -371,6 +388,7 @@ extern const Desktop kwinDesktop = {
     .open = Open,
     .close = Close,
     .findTarget = FindTarget,
+    .describe = nullptr,
     .measure = Measure,
     .desktopArea = DesktopArea,
     .place = Place,

@@ -10,6 +10,7 @@
 #include <xcb/xcbext.h>
 
 #include "platform/deadline.h"
+#include "platform/tell.h"
 #include "platform/x11/replies.h"
 #include "platform/x11/x11.h"
 
@@ -36,6 +37,7 @@ constexpr const char* kAtomNames[kAtomCount] = {
     "_NET_WM_STATE_MAXIMIZED_VERT",
     "_NET_WM_STATE_FULLSCREEN",
     "_NET_MOVERESIZE_WINDOW",
+    "_NET_WM_NAME",
     "WM_STATE",
     "WM_NORMAL_HINTS",
     "_DESKSLIM_WIDTHS",
@@ -77,6 +79,7 @@ void FindWindowManager() {
     if (check.count >= 1) {
         Property self = ReadProperty(check.values[0], NET_SUPPORTING_WM_CHECK, XCB_ATOM_WINDOW);
         x11.ewmh = self.count >= 1 && self.values[0] == check.values[0];
+        x11.wmCheck = check.values[0];
         FreeProperty(&self);
     }
     x11.canMoveResize = x11.ewmh && PropertyHas(supported, AtomOf(NET_MOVERESIZE_WINDOW));
@@ -100,6 +103,7 @@ bool X11OpenDisplay(X11Display* display) {
     if (screen == nullptr) {
         xcb_disconnect(c);
         X11StopWatchdog();
+        TellWhy("the X server names no screen %d", screenNumber);
         return false;
     }
     *display = {c, screen->root, screen->width_in_pixels, screen->height_in_pixels};

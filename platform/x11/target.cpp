@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "platform/tell.h"
 #include "platform/x11/replies.h"
 #include "platform/x11/x11.h"
 
@@ -202,5 +203,14 @@ bool FindTargetWindow() {
     }
     CurrentDesktop desktop = {};
     desktop.known = x11.ewmh && ReadCardinal(x11.root, NET_CURRENT_DESKTOP, &desktop.current);
-    return TakeActiveWindow(desktop) || TakeTopmostWindow(desktop);
+    if (TakeActiveWindow(desktop)) {
+        TellWhy("the window manager's active window");
+        return true;
+    }
+    if (TakeTopmostWindow(desktop)) {
+        TellWhy("the topmost normal window shown");
+        return true;
+    }
+    TellWhy("no normal window shows on the current desktop, and none is active");
+    return false;
 }

@@ -11,8 +11,10 @@
 // other desktops read from the root window). Every operation fails
 // quietly when there is no connection or the window has gone; nothing ever
 // ends the process or waits past the run's deadline.
+#include <cstdio>
 #include <cstdlib>
 
+#include "platform/tell.h"
 #include "platform/x11/monitors.h"
 #include "platform/x11/x11.h"
 
@@ -24,6 +26,11 @@ int Open(int /*forced*/) {
         return 0;
     }
     X11Attach(display);
+    if (TellWanted()) {
+        char manager[96];
+        X11DescribeWindowManager(manager, sizeof manager);
+        TellWhy("on %s, %s", getenv("DISPLAY"), manager);
+    }
     return 1;
 }
 
@@ -39,9 +46,15 @@ int FindTarget(uint64_t* id) {
     return 1;
 }
 
+// Why an operation on the target could not be done.
+void TellLost() {
+    TellWhy(X11Broken() ? "the connection to the X server broke" : "the window is gone");
+}
+
 int Measure(DeskFrame* frame) {
     Placement p = {};
     if (!MeasureWindow(&p)) {
+        TellLost();
         return 0;
     }
     *frame = VisibleFrameOf(p);
@@ -60,16 +73,25 @@ int DesktopArea(DeskRect* area) {
 }
 
 int Place(const DeskRect* outer) {
-    return PlaceWindow(*outer) ? 1 : 0;
+    if (!PlaceWindow(*outer)) {
+        TellLost();
+        return 0;
+    }
+    return 1;
 }
 
 int Activate() {
     if (x11.client == XCB_WINDOW_NONE || X11Broken()) {
+        TellLost();
         return 0;
     }
     ActivateWindow();
     xcb_flush(x11.connection);
-    return X11Broken() ? 0 : 1;
+    if (X11Broken()) {
+        TellLost();
+        return 0;
+    }
+    return 1;
 }
 
 // The note is _DESKSLIM_WIDTHS, CARDINAL[2]: the width before and after.
@@ -106,6 +128,7 @@ extern const Desktop x11Desktop = {
     .open = Open,
     .close = Close,
     .findTarget = FindTarget,
+    .describe = X11DescribeTarget,
     .measure = Measure,
     .desktopArea = DesktopArea,
     .place = Place,

@@ -27,6 +27,7 @@ enum Atom {
     NET_WM_STATE_MAXIMIZED_VERT,
     NET_WM_STATE_FULLSCREEN,
     NET_MOVERESIZE_WINDOW,
+    NET_WM_NAME,
     WM_STATE,
     WM_NORMAL_HINTS,
     DESKSLIM_WIDTHS,
@@ -41,6 +42,7 @@ struct X11 {
     int32_t height;
     xcb_atom_t atoms[kAtomCount];
     bool ewmh;            // an EWMH window manager runs: its check window names itself
+    xcb_window_t wmCheck; // that check window
     bool canMoveResize;   // it takes _NET_MOVERESIZE_WINDOW
     bool canActivate;     // it takes _NET_ACTIVE_WINDOW
     xcb_window_t client;  // the target: the window the application draws
@@ -106,5 +108,9 @@ DeskFrame VisibleFrameOf(const Placement& p);
 // place.cpp
 bool PlaceWindow(const DeskRect& outer);
 void ActivateWindow();
+
+// describe.cpp
+void X11DescribeTarget(char* text, size_t size);
+void X11DescribeWindowManager(char* text, size_t size);
 
 #endif
