@@ -1,10 +1,25 @@
 # Shared by the end-to-end test scripts: running deskslim as a hotkey would,
-# judging the run, and counting outcomes. Expects DESKSLIM; reads
+# judging the run and the windows, and running and counting the tests.
+# Sourced after the desktop's own scripts/*.sh. Expects DESKSLIM; reads
 #   LIMIT_MS  how long a run may take (default 2500: the run's 2 s deadline
 #             and some slack for a loaded machine)
-#   AFTER_RUN a command run after each good run: a wait for the window
-#             manager to finish what was asked
+#   AFTER_RUN a command run after each good run: a wait for the desktop to
+#             finish what was asked
 #   ONLY      the test names asked for (an array; every test when empty)
+#   LIST_TESTS when set, run_tests only prints the names of the tests asked
+#             for, one a line, and finish ends the script with 0 (CMake
+#             makes an entry of each)
+# and calls what the script defines:
+#   rect_of WINDOW  the window's outer frame on screen as "LEFT TOP WIDTH
+#                   HEIGHT", as the desktop's own tools report it; nothing,
+#                   and a failure, when the window cannot be read
+#   before_test, after_test  (optional) run around each test by run_tests
+#
+# A value a test compares with later is taken as `corner=$(corner_of W) ||
+# return 1`: a window that cannot be read then fails the test, rather than
+# its empty reading matching the empty reading after.
+
+. "$(dirname "${BASH_SOURCE[0]}")/../scripts/lib.sh"
 
 passed=0
 failed=0
@@ -15,22 +30,69 @@ check() { # check DESCRIPTION EXPECTED ACTUAL
     return 1
 }
 
+# check_range DESCRIPTION LOW HIGH ACTUAL: LOW <= ACTUAL <= HIGH, integers.
+check_range() {
+    [[ $4 =~ ^-?[0-9]+$ ]] && [ "$4" -ge "$2" ] && [ "$4" -le "$3" ] && return 0
+    echo "    $1: expected [$2..$3], got [$4]"
+    return 1
+}
+
 # Runs deskslim; fails unless it ends with 1, prints nothing and ends within
 # LIMIT_MS (a hang is stopped after 10 s). Leaves the time it took, in
 # milliseconds, in RUN_MS.
 run_deskslim() {
     local output start rc limit=${LIMIT_MS:-2500}
-    start=$(date +%s%N)
+    start=${EPOCHREALTIME/./}
     output=$(timeout 10 "$DESKSLIM" "$@" 2>&1)
     rc=$?
-    RUN_MS=$((($(date +%s%N) - start) / 1000000))
+    RUN_MS=$(((${EPOCHREALTIME/./} - start) / 1000))
     check "exit code of deskslim $*" 1 "$rc" && check "output of deskslim $*" "" "$output" &&
         { [ "$RUN_MS" -lt "$limit" ] || check "time of deskslim $*" "under $limit ms" "$RUN_MS ms"; } ||
         return 1
     [ -z "${AFTER_RUN:-}" ] || $AFTER_RUN
 }
 
-selected() { [ ${#ONLY[@]} -eq 0 ] || [[ " ${ONLY[*]} " == *" $1 "* ]]; }
+# --- geometry, from the desktop's rect_of ---
+
+# read_rect WINDOW: the window's rect_of in RECT (four integers).
+read_rect() {
+    local text
+    text=$(rect_of "$1") || return 1
+    read -r -a RECT <<<"$text"
+    [ ${#RECT[@]} -eq 4 ] && [[ "${RECT[*]}" =~ ^-?[0-9]+\ -?[0-9]+\ [0-9]+\ [0-9]+$ ]]
+}
+
+left_of() { read_rect "$1" && echo "${RECT[0]}"; }
+width_of() { read_rect "$1" && echo "${RECT[2]}"; }
+height_of() { read_rect "$1" && echo "${RECT[3]}"; }
+
+# The left edge and the bottom edge on screen: the corner deskslim keeps.
+corner_of() { read_rect "$1" && echo "${RECT[0]} $((RECT[1] + RECT[3]))"; }
+
+# wait_settled WINDOW: waits (at most 5 s) until the window's rect reads the
+# same twice in a row, 50 ms apart: the desktop has done what it was asked.
+wait_settled() {
+    SETTLED_LAST=
+    wait_until 5 rect_settled "$1"
+}
+rect_settled() {
+    local now
+    now=$(rect_of "$1") && [ -n "$now" ] || return 1
+    [ "$now" = "$SETTLED_LAST" ] && return 0
+    SETTLED_LAST=$now
+    sleep 0.05
+    return 1
+}
+
+# wait_width WINDOW WIDTH: waits (at most 2 s) until the window is that wide.
+wait_width() {
+    wait_until 2 has_width "$1" "$2" || check "width of $1" "$2" "$(width_of "$1")"
+}
+has_width() { [ "$(width_of "$1")" = "$2" ]; }
+
+# --- running the tests ---
+
+selected() { [ -z "${ONLY[*]-}" ] || [[ " ${ONLY[*]} " == *" $1 "* ]]; }
 
 run_test() { # run_test NAME [LABEL]
     if "$1"; then
@@ -42,7 +104,30 @@ run_test() { # run_test NAME [LABEL]
     fi
 }
 
+# run_tests LABEL TEST...: runs each test asked for, one after the other:
+# before_test (a failure there fails the test), the test, then after_test.
+run_tests() {
+    local label=$1 t
+    shift
+    for t in "$@"; do
+        selected "$t" || continue
+        if [ -n "${LIST_TESTS:-}" ]; then
+            echo "$t"
+            continue
+        fi
+        if ! declare -F before_test >/dev/null || before_test; then
+            run_test "$t" "$label"
+        else
+            echo "FAIL ${label:+$label }$t: its desktop did not start"
+            failed=$((failed + 1))
+        fi
+        ! declare -F after_test >/dev/null || after_test
+    done
+}
+
 finish() {
+    [ -z "${LIST_TESTS:-}" ] || exit 0
     echo "$passed passed, $failed failed"
-    [ "$failed" -eq 0 ]
+    [ $((passed + failed)) -gt 0 ] || echo "no test ran: none of those asked for is known"
+    [ "$failed" -eq 0 ] && [ "$passed" -gt 0 ]
 }
