@@ -7,6 +7,7 @@
 KWIN_PACKAGES=(kwin-wayland weston dbus-daemon dbus-bin)
 
 KWIN_PIDS=()
+KWIN_CLIENTS=()
 
 # kwin_start DIR: starts kwin_wayland --virtual in DIR (a private runtime
 # directory is made there) and waits for its scripting service. The
@@ -18,38 +19,31 @@ kwin_start() {
     mkdir -m 700 -p "$XDG_RUNTIME_DIR"
     cp "$(command -v kwin_wayland)" "$KWIN_DIR/kwin_wayland"
     unset DISPLAY WAYLAND_DISPLAY
-    QT_QPA_PLATFORM=offscreen KWIN_SCREENSHOT_NO_PERMISSION_CHECKS=1 \
+    spawn KWIN_PIDS env QT_QPA_PLATFORM=offscreen KWIN_SCREENSHOT_NO_PERMISSION_CHECKS=1 \
         "$KWIN_DIR/kwin_wayland" --virtual --socket kwin-test --width 1024 --height 768 \
-        >"$KWIN_DIR/kwin.log" 2>&1 &
-    KWIN_PIDS+=($!)
-    local i
-    for i in $(seq 200); do
-        if [ -S "$XDG_RUNTIME_DIR/kwin-test" ] &&
-            dbus-send --session --print-reply --dest=org.kde.KWin /Scripting \
-                org.freedesktop.DBus.Peer.Ping >/dev/null 2>&1; then
-            export WAYLAND_DISPLAY=kwin-test
-            return 0
-        fi
-        sleep 0.05
-    done
-    echo "kwin_wayland did not start: $(tail -n 3 "$KWIN_DIR/kwin.log")" >&2
-    return 1
+        >"$KWIN_DIR/kwin.log" 2>&1
+    if ! wait_until 30 kwin_answers; then
+        echo "kwin_wayland did not start: $(tail -n 3 "$KWIN_DIR/kwin.log")" >&2
+        return 1
+    fi
+    export WAYLAND_DISPLAY=kwin-test
+}
+kwin_answers() {
+    [ -S "$XDG_RUNTIME_DIR/kwin-test" ] && dbus-send --session --print-reply --dest=org.kde.KWin \
+        /Scripting org.freedesktop.DBus.Peer.Ping >/dev/null 2>&1
 }
 
 # kwin_eval JS: runs a script in KWin and prints what it print()ed.
 kwin_eval() {
     # Unique also when called in a subshell.
-    local tag="probe$BASHPID-$RANDOM" file id i
+    local tag="probe$BASHPID-$RANDOM" file id
     file="$KWIN_DIR/$tag.js"
     printf 'print("%s-begin");\n%s\nprint("%s-end");\n' "$tag" "$1" "$tag" >"$file"
     id=$(dbus-send --session --print-reply --dest=org.kde.KWin /Scripting \
         org.kde.kwin.Scripting.loadScript string:"$file" string:"$tag" 2>/dev/null | awk '/int32/{print $2}')
     dbus-send --session --print-reply --dest=org.kde.KWin "/$id" org.kde.kwin.Script.run \
         >/dev/null 2>&1
-    for i in $(seq 100); do
-        grep -q "js: $tag-end" "$KWIN_DIR/kwin.log" && break
-        sleep 0.02
-    done
+    wait_until 5 grep -q "js: $tag-end" "$KWIN_DIR/kwin.log"
     dbus-send --session --print-reply --dest=org.kde.KWin /Scripting \
         org.kde.kwin.Scripting.unloadScript string:"$tag" >/dev/null 2>&1
     rm -f "$file"
@@ -67,25 +61,27 @@ kwin_windows() {
 });'
 }
 
-# kwin_run COMMAND...: a client, stopped with the rest.
+# kwin_run COMMAND...: a client, stopped with the rest (or alone with
+# kwin_close); SPAWNED_PID is its id.
 kwin_run() {
-    "$@" >/dev/null 2>&1 &
-    KWIN_PIDS+=($!)
-    KWIN_LAST_PID=$!
+    spawn KWIN_PIDS "$@" >/dev/null 2>&1
+    KWIN_CLIENTS+=("$SPAWNED_PID")
+}
+
+# kwin_close: stops the clients kwin_run started, KWin stays.
+kwin_close() {
+    stop_some KWIN_PIDS "${KWIN_CLIENTS[@]}"
+    KWIN_CLIENTS=()
 }
 
 # kwin_wait_window PID: waits until KWin shows a window of that process.
 kwin_wait_window() {
-    local i
-    for i in $(seq 100); do
-        kwin_windows | grep -q "^$1 " && return 0
-        sleep 0.05
-    done
-    echo "no window of process $1 appeared" >&2
-    return 1
+    wait_until 10 kwin_shows "$1" || { echo "no window of process $1 appeared" >&2; return 1; }
 }
+kwin_shows() { kwin_windows | grep -q "^$1 "; }
 
 kwin_stop() {
     stop_pids "${KWIN_PIDS[@]}"
     KWIN_PIDS=()
+    KWIN_CLIENTS=()
 }

@@ -13,7 +13,8 @@
 #   rect_of WINDOW  the window's outer frame on screen as "LEFT TOP WIDTH
 #                   HEIGHT", as the desktop's own tools report it; nothing,
 #                   and a failure, when the window cannot be read
-#   before_test, after_test  (optional) run around each test by run_tests
+#   before_test TEST, after_test TEST  (optional) run around each test by
+#                   run_tests
 #
 # A value a test compares with later is taken as `corner=$(corner_of W) ||
 # return 1`: a window that cannot be read then fails the test, rather than
@@ -115,13 +116,13 @@ run_tests() {
             echo "$t"
             continue
         fi
-        if ! declare -F before_test >/dev/null || before_test; then
+        if ! declare -F before_test >/dev/null || before_test "$t"; then
             run_test "$t" "$label"
         else
             echo "FAIL ${label:+$label }$t: its desktop did not start"
             failed=$((failed + 1))
         fi
-        ! declare -F after_test >/dev/null || after_test
+        ! declare -F after_test >/dev/null || after_test "$t"
     done
 }
 

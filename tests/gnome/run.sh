@@ -2,18 +2,19 @@
 # End-to-end tests of deskslim on a private headless GNOME Shell, one shell
 # for each test, judged with the shell's own calls (org.gnome.Shell.Eval,
 # opened by the tests' unsafe-mode extension).
-#   run.sh DESKSLIM EXTENSION_DIR TEST...
+#   run.sh DESKSLIM EXTENSION_DIR [TEST...]
 set -uo pipefail
 DESKSLIM=$1
 EXTENSION=$2
 shift 2
+ONLY=("$@")
 HERE=$(dirname "$0")
 UNSAFE=$HERE/unsafe-mode@tests.deskslim.invalid
 . "$HERE/../../scripts/gnome.sh"
 . "$HERE/../lib.sh"
 LIMIT_MS=2200
 
-trap gnome_stop EXIT
+on_exit gnome_stop
 
 # The window of a class (a Wayland app id or an X class), in the shell.
 window_js() { echo "global.get_window_actors().map(a => a.meta_window).find(w => w.get_wm_class() === '$1')"; }
@@ -26,14 +27,11 @@ shell() {
     echo "${value%\"}"
 }
 
-frame_of() { shell "$1" '[w.get_frame_rect().x, w.get_frame_rect().y, w.get_frame_rect().width, w.get_frame_rect().height].join(" ")'; }
-width_of() { frame_of "$1" | cut -d' ' -f3; }
-
-# Left edge and bottom edge, the corner deskslim keeps.
-corner_of() {
-    local x y width height
-    read -r x y width height <<<"$(frame_of "$1")"
-    echo "$x $((y + height))"
+# The frame rectangle: the visible frame, without shadows.
+rect_of() {
+    local rect
+    rect=$(shell "$1" '[w.get_frame_rect().x, w.get_frame_rect().y, w.get_frame_rect().width, w.get_frame_rect().height].join(" ")') &&
+        [ -n "$rect" ] && echo "$rect"
 }
 
 focused() {
@@ -75,20 +73,8 @@ check_x_width() {
     step=$(DISPLAY=$X_DISPLAY XAUTHORITY=$X_AUTHORITY xprop -name deskslim.x WM_NORMAL_HINTS |
         sed -n 's/.*resize increment: \([0-9]*\) by.*/\1/p')
     width=$(width_of deskslim.x)
-    [ -n "$step" ] && [ "$width" -le "$1" ] && [ "$width" -gt $(($1 - step)) ] ||
-        check "width (cells of ${step:-?} px)" "$1 or up to a cell less" "$width"
-}
-
-# Waits until the window's frame has not changed for 100 ms.
-wait_settled() {
-    local i last= now
-    for i in $(seq 50); do
-        now=$(frame_of "$1")
-        [ -n "$now" ] && [ "$now" = "$last" ] && return 0
-        last=$now
-        sleep 0.1
-    done
-    return 1
+    [ -n "$step" ] || { echo "    the xterm has no resize increment"; return 1; }
+    check_range "width (cells of $step px)" $(($1 - step + 1)) "$1" "$width"
 }
 
 # --- with the extension ---
@@ -96,12 +82,11 @@ wait_settled() {
 test_narrows_to_70_keeping_the_corner() {
     local corner height
     foot_window deskslim.a || return 1
-    corner=$(corner_of deskslim.a)
-    height=$(frame_of deskslim.a | cut -d' ' -f4)
+    corner=$(corner_of deskslim.a) && height=$(height_of deskslim.a) || return 1
     run_deskslim || return 1
     check width 70 "$(width_of deskslim.a)" &&
         check "lower-left corner" "$corner" "$(corner_of deskslim.a)" &&
-        check height "$height" "$(frame_of deskslim.a | cut -d' ' -f4)" &&
+        check height "$height" "$(height_of deskslim.a)" &&
         check "focused window" deskslim.a "$(focused)"
 }
 
@@ -119,7 +104,7 @@ test_restore_widens_to_the_work_area() {
     local corner area
     foot_window deskslim.a || return 1
     run_deskslim /SIZE:200 || return 1
-    corner=$(corner_of deskslim.a)
+    corner=$(corner_of deskslim.a) || return 1
     area=$(shell deskslim.a 'w.get_work_area_current_monitor().width')
     check "work area width" 1920 "$area" || return 1
     run_deskslim /RESTORE /SIZE:90 || return 1
@@ -152,7 +137,7 @@ test_targets_the_focused_window() {
     local other
     foot_window deskslim.a || return 1
     foot_window deskslim.b || return 1
-    other=$(width_of deskslim.b)
+    other=$(width_of deskslim.b) || return 1
     gnome_eval "$(window_js deskslim.a).activate(global.get_current_time())" >/dev/null
     gnome_wait_for "global.display.get_focus_window()?.get_wm_class()" '"deskslim.a"' || return 1
     run_deskslim || return 1
@@ -173,9 +158,9 @@ test_xwayland_window_through_the_extension() {
 test_without_extension_wayland_window_is_kept() {
     local frame
     foot_window deskslim.a || return 1
-    frame=$(frame_of deskslim.a)
+    frame=$(rect_of deskslim.a) || return 1
     run_deskslim && DESKSLIM_DESKTOP=gnome run_deskslim &&
-        check frame "$frame" "$(frame_of deskslim.a)"
+        check frame "$frame" "$(rect_of deskslim.a)"
 }
 
 # An X program's window is reached through X11, as on any X desktop.
@@ -184,12 +169,21 @@ test_without_extension_xwayland_window_through_x11() {
     DISPLAY=$X_DISPLAY XAUTHORITY=$X_AUTHORITY run_deskslim /SIZE:200 && check_x_width 200
 }
 
-for t in "$@"; do
-    case $t in
-    test_without_extension_*) gnome_start "$UNSAFE" || exit 1 ;;
-    *) gnome_start "$UNSAFE" "$EXTENSION" || exit 1 ;;
+before_test() {
+    case $1 in
+    test_without_extension_*) gnome_start "$UNSAFE" ;;
+    *) gnome_start "$UNSAFE" "$EXTENSION" ;;
     esac
-    run_test "$t"
-    gnome_stop
-done
+}
+after_test() { gnome_stop; }
+run_tests "" \
+    test_narrows_to_70_keeping_the_corner \
+    test_size_option_in_its_forms \
+    test_restore_widens_to_the_work_area \
+    test_maximized_window_is_narrowed \
+    test_fullscreen_window_is_narrowed \
+    test_targets_the_focused_window \
+    test_xwayland_window_through_the_extension \
+    test_without_extension_wayland_window_is_kept \
+    test_without_extension_xwayland_window_through_x11
 finish
