@@ -184,8 +184,8 @@ processes_left_running() {
     for pid in "${!parent[@]}"; do
         [ -z "${passed[$pid]:-}" ] && [[ ${state[$pid]} != Z* ]] || continue
         local cwd exe
-        cwd=$(readlink "/proc/$pid/cwd" 2>/dev/null)/
-        exe=$(readlink "/proc/$pid/exe" 2>/dev/null)
+        cwd=$(readlink "/proc/$pid/cwd" 2>/dev/null || true)/
+        exe=$(readlink "/proc/$pid/exe" 2>/dev/null || true)
         if below "$pid" $$ || { tr '\0' '\n' <"/proc/$pid/environ"; } 2>/dev/null | grep -qxF "$mark" ||
             { [ "${parent[$pid]}" = 1 ] && { [[ $cwd == "$dir"* ]] || [[ $exe == "$dir"* ]]; }; }; then
             left[$pid]=1
