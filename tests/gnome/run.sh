@@ -112,24 +112,25 @@ test_restore_widens_to_the_work_area() {
         check "lower-left corner" "$corner" "$(corner_of deskslim.a)"
 }
 
-test_maximized_window_is_narrowed() {
+# narrowed_from_state CALL FIELD VALUE WIDTH: a window put in a state by the
+# shell's CALL on it (there once its frame's FIELD is VALUE) is narrowed to
+# WIDTH.
+narrowed_from_state() {
     foot_window deskslim.a || return 1
-    gnome_eval "$(window_js deskslim.a).maximize(Meta.MaximizeFlags.BOTH)" >/dev/null
-    gnome_wait_for "$(window_js deskslim.a).get_frame_rect().width" 1920 || return 1
+    gnome_eval "$(window_js deskslim.a).$1" >/dev/null
+    gnome_wait_for "$(window_js deskslim.a).get_frame_rect().$2" "$3" || return 1
     wait_settled deskslim.a || return 1
-    run_deskslim /SIZE:120 || return 1
-    check width 120 "$(width_of deskslim.a)" &&
+    run_deskslim "/SIZE:$4" && check width "$4" "$(width_of deskslim.a)"
+}
+
+test_maximized_window_is_narrowed() {
+    narrowed_from_state 'maximize(Meta.MaximizeFlags.BOTH)' width 1920 120 &&
         check maximized 0 "$(shell deskslim.a 'w.get_maximized()')" &&
         check "lower-left corner" "0 1080" "$(corner_of deskslim.a)"
 }
 
 test_fullscreen_window_is_narrowed() {
-    foot_window deskslim.a || return 1
-    gnome_eval "$(window_js deskslim.a).make_fullscreen()" >/dev/null
-    gnome_wait_for "$(window_js deskslim.a).get_frame_rect().height" 1080 || return 1
-    wait_settled deskslim.a || return 1
-    run_deskslim /SIZE:300 || return 1
-    check width 300 "$(width_of deskslim.a)" &&
+    narrowed_from_state 'make_fullscreen()' height 1080 300 &&
         check fullscreen false "$(shell deskslim.a 'w.is_fullscreen()')"
 }
 

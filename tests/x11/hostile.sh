@@ -129,30 +129,33 @@ case_stacking_stale() {
     narrowed "$LOW" "$HIGH" 300
 }
 
+# The active window is the target, though another is on top; an active
+# window named with the wrong type is none, and an active dock is passed
+# over. A table: the options of the lower and of the upper window (commas
+# between them, "-" for none), and which becomes the target.
 case_active_window() {
-    x11_start && start_fakewm ewmh stacking=normal || return 1
-    open_window 300 200 50 50 activate || return 1
-    LOW=$WIN
-    open_window 300 200 500 300 || return 1
-    HIGH=$WIN
-    wait_listed "$HIGH" && narrowed "$LOW" "$HIGH" 300 || return 1
-    stop_display
-    # An active window named with the wrong type is no active window.
-    x11_start && start_fakewm ewmh stacking=normal || return 1
-    open_window 300 200 50 50 activate-as-cardinal || return 1
-    LOW=$WIN
-    open_window 300 200 500 300 || return 1
-    HIGH=$WIN
-    wait_listed "$HIGH" && narrowed "$HIGH" "$LOW" 300 || return 1
-    stop_display
-    # An active dock is passed over too.
-    x11_start && start_fakewm ewmh stacking=normal || return 1
-    open_window 300 200 50 50 || return 1
-    LOW=$WIN
-    open_window 300 200 500 300 activate type=_NET_WM_WINDOW_TYPE_DOCK || return 1
-    HIGH=$WIN
-    wait_listed "$HIGH" && narrowed "$LOW" "$HIGH" 300
+    local low high target
+    while read -r low high target; do
+        x11_start && start_fakewm ewmh stacking=normal || return 1
+        # shellcheck disable=SC2046 # the options are words
+        open_window 300 200 50 50 $(options_of "$low") || return 1
+        LOW=$WIN
+        # shellcheck disable=SC2046
+        open_window 300 200 500 300 $(options_of "$high") || return 1
+        HIGH=$WIN
+        if [ "$target" = low ]; then
+            wait_listed "$HIGH" && narrowed "$LOW" "$HIGH" 300 || return 1
+        else
+            wait_listed "$HIGH" && narrowed "$HIGH" "$LOW" 300 || return 1
+        fi
+        stop_display
+    done <<'TABLE'
+activate             -                                  low
+activate-as-cardinal -                                  high
+-                    activate,type=_NET_WM_WINDOW_TYPE_DOCK low
+TABLE
 }
+options_of() { [ "$1" = - ] || echo "${1//,/ }"; }
 
 # Minimized, but still mapped; its state comes late in a long list.
 case_hidden_on_top() {

@@ -13,6 +13,18 @@ WINDOW_IDS=()
 
 rect_of() { x11_geometry "$1"; }
 
+# display_form openbox|bare: the scripts that run each test on a display of
+# its own, with openbox or with no window manager, take that word first:
+# LABEL is the word, WM the window manager or empty.
+display_form() {
+    LABEL=$1
+    WM=$1
+    [ "$WM" != bare ] || WM=
+}
+
+# Starts a display of the form asked for (display_form).
+start_display() { x11_start && { [ -z "$WM" ] || wm_start "$WM"; }; }
+
 # The window's own inside, border and decoration left out, as
 # "LEFT TOP WIDTH HEIGHT" on screen.
 inner_of() {
@@ -87,6 +99,7 @@ close_windows() {
 }
 
 # Stops the display and everything on it (wm_stop), and forgets the windows.
+# Never fails.
 stop_display() {
     close_windows
     wm_stop
@@ -121,6 +134,20 @@ make_active() {
     wait_until 5 is_active "$1" || { echo "    the window did not become active"; return 1; }
 }
 is_active() { [ "$(active_window)" = "$1" ]; }
+
+# narrows_keeping_corner WIDTH: deskslim without arguments makes a 400x300
+# window WIDTH wide, keeping its height and lower-left corner, and active.
+narrows_keeping_corner() {
+    local w corner height
+    open_window 400 300 100 100 || return 1
+    w=$WIN
+    corner=$(corner_of "$w") && height=$(height_of "$w") || return 1
+    run_deskslim || return 1
+    check width "$1" "$(width_of "$w")" &&
+        check "lower-left corner" "$corner" "$(corner_of "$w")" &&
+        check height "$height" "$(height_of "$w")" &&
+        check "active window" "$w" "$(active_window)"
+}
 
 # Waits until the window manager has settled every test window still there.
 settle_windows() {

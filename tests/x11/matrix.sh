@@ -44,17 +44,7 @@ STRIP_WIDTH=$(limit_value minwidth)
 [ "${STRIP_WIDTH:-0}" -gt 70 ] || STRIP_WIDTH=70
 SCREEN_WIDTH=1024
 
-test_narrow() {
-    local w corner height
-    open_window 400 300 100 100 || return 1
-    w=$WIN
-    corner=$(corner_of "$w") && height=$(height_of "$w") || return 1
-    run_deskslim || return 1
-    check width "$STRIP_WIDTH" "$(width_of "$w")" &&
-        check "lower-left corner" "$corner" "$(corner_of "$w")" &&
-        check height "$height" "$(height_of "$w")" &&
-        check "active window" "$w" "$(active_window)"
-}
+test_narrow() { narrows_keeping_corner "$STRIP_WIDTH"; }
 
 test_size() {
     local w corner

@@ -4,14 +4,12 @@
 # clients.
 #   run.sh openbox|bare DESKSLIM TESTWINDOW [TEST...]
 set -uo pipefail
-WM=$1
-LABEL=$1
-[ "$WM" = bare ] && WM=
+. "$(dirname "$0")/lib.sh"
+display_form "$1"
 DESKSLIM=$2
 TESTWINDOW=$3
 shift 3
 ONLY=("$@")
-. "$(dirname "$0")/lib.sh"
 
 WORK=$(mktemp -d) # logs of the windows' events
 on_exit 'stop_display; rm -rf "$WORK"'
@@ -25,16 +23,7 @@ widths_seen() { grep -ao ', width [0-9]*' "$1" | cut -d' ' -f3 | tr '\n' ' ' | s
 
 # --- tests with openbox and with no window manager ---
 
-test_narrows_to_70_keeping_the_corner() {
-    local w corner height
-    open_window 400 300 100 100 || return 1
-    w=$WIN
-    corner=$(corner_of "$w") && height=$(height_of "$w") || return 1
-    run_deskslim || return 1
-    check width 70 "$(width_of "$w")" &&
-        check "lower-left corner" "$corner" "$(corner_of "$w")" &&
-        check height "$height" "$(height_of "$w")"
-}
+test_narrows_to_70_keeping_the_corner() { narrows_keeping_corner 70; }
 
 test_size_option_in_its_forms() {
     local w form
@@ -214,7 +203,7 @@ wm_tests=(
     test_docks_are_passed_over
 )
 
-before_test() { x11_start && { [ -z "$WM" ] || wm_start "$WM"; }; }
+before_test() { start_display; }
 after_test() { stop_display; }
 if [ -n "$WM" ]; then
     run_tests "$LABEL" "${common_tests[@]}" "${wm_tests[@]}"

@@ -4,15 +4,13 @@
 # and xprop. The toggle's note lives in a private runtime folder.
 #   toggle.sh openbox|bare DESKSLIM TESTWINDOW VERSION [TEST...]
 set -uo pipefail
-WM=$1
-LABEL=$1
-[ "$WM" = bare ] && WM=
+. "$(dirname "$0")/lib.sh"
+display_form "$1"
 DESKSLIM=$2
 TESTWINDOW=$3
 VERSION=$4
 shift 4
 ONLY=("$@")
-. "$(dirname "$0")/lib.sh"
 
 RUNTIME=$(mktemp -d)
 export XDG_RUNTIME_DIR=$RUNTIME
@@ -132,7 +130,7 @@ tests=(
 )
 before_test() {
     rm -rf "${RUNTIME:?}/deskslim"
-    x11_start && { [ -z "$WM" ] || wm_start "$WM"; }
+    start_display
 }
 after_test() { stop_display; }
 run_tests "$LABEL" "${tests[@]}"
