@@ -60,13 +60,12 @@ wm_command() { # wm_command NAME
 wm_manages() {
     local probe=() managed=1
     spawn probe xlogo -geometry 16x16+0+0 -name deskslim-probe >/dev/null 2>&1
-    wm_probe_managed() {
-        { x11_named deskslim-probe || [ -n "$X11_WINDOW" ]; } &&
-            xprop -id "$X11_WINDOW" WM_STATE 2>/dev/null | grep -q Normal
-    }
     wait_until 1 wm_probe_managed && managed=0
     stop_pids "${probe[@]}"
     return $managed
+}
+wm_probe_managed() {
+    x11_named deskslim-probe && xprop -id "$X11_WINDOW" WM_STATE 2>/dev/null | grep -q Normal
 }
 
 # wm_start NAME: starts that window manager on $DISPLAY with a fresh home
@@ -90,7 +89,6 @@ wm_start() { # wm_start NAME
         XDG_RUNTIME_DIR="$WM_HOME/run" DBUS_SESSION_BUS_ADDRESS="unix:path=$WM_HOME/run/bus" \
         KWIN_COMPOSE=N QT_QPA_PLATFORM=xcb $command >"$WM_HOME/log" 2>&1
     WM_PID=$SPAWNED_PID
-    wm_started() { process_gone "$WM_PID" || wm_manages; }
     if wait_until 30 wm_started && ! process_gone "$WM_PID"; then
         return 0
     fi
@@ -98,6 +96,7 @@ wm_start() { # wm_start NAME
     tail -n 5 "$WM_HOME/log" >&2
     return 1
 }
+wm_started() { process_gone "$WM_PID" || wm_manages; }
 
 # wm_stop: stops everything x11_start and wm_start started, the window
 # manager before its server (some, such as fluxbox, hang on a server that

@@ -39,18 +39,24 @@ x11_run() {
     spawn X11_PIDS "$@" >/dev/null 2>&1
 }
 
-# x11_named NAME: true when a window of that name is there, and framed when
-# a window manager runs; leaves its id in X11_WINDOW.
+# x11_named NAME: true when a window of that name is there; leaves its id
+# in X11_WINDOW.
 x11_named() {
     X11_WINDOW=$(xwininfo -root -tree 2>/dev/null | sed -n "s/^ *\(0x[0-9a-f]*\) \"$1\".*/\1/p" |
         head -n1)
-    [ -n "$X11_WINDOW" ] && { ! xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null |
-        grep -q 'window id' || xprop -id "$X11_WINDOW" _NET_FRAME_EXTENTS 2>/dev/null | grep -q '='; }
+    [ -n "$X11_WINDOW" ]
 }
 
-# x11_window_named NAME: waits (at most 10 s) for x11_named; prints the id.
+# x11_framed NAME: true when a window of that name is there (x11_named), and
+# framed when a window manager runs.
+x11_framed() {
+    x11_named "$1" && { ! xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' ||
+        xprop -id "$X11_WINDOW" _NET_FRAME_EXTENTS 2>/dev/null | grep -q '='; }
+}
+
+# x11_window_named NAME: waits (at most 10 s) for x11_framed; prints the id.
 x11_window_named() {
-    if ! wait_until 10 x11_named "$1"; then
+    if ! wait_until 10 x11_framed "$1"; then
         echo "no window named $1 appeared" >&2
         return 1
     fi

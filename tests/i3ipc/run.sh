@@ -67,7 +67,8 @@ sway)
     ;;
 esac
 on_exit 'after_test; rm -rf "$WORK"'
-TILED_STRIP=$((TABLE[tiled_least] > 70 ? TABLE[tiled_least] : 70))
+TILED_STRIP=${TABLE[tiled_least]}
+[ "$TILED_STRIP" -gt 70 ] || TILED_STRIP=70 # a tiled window narrowed to 70 px
 
 workspace() { msg "workspace $1" >/dev/null; }
 

@@ -55,7 +55,7 @@ test_deaf_bus() {
 # KWin on X11: the X11 desktop is used, and KWin is asked nothing.
 test_kwin_on_x11() {
     start_fake x11 || return 1
-    WAYLAND_DISPLAY= run_case &&
+    WAYLAND_DISPLAY='' run_case &&
         check "scripts sent to KWin" 0 "$(grep -c '^script' "$WORK/log")"
 }
 

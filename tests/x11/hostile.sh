@@ -101,7 +101,7 @@ case_server_stopped() {
     x11_start || return 1
     open_window 400 300 100 100 || return 1
     kill -STOP "$X11_SERVER_PID"
-    AFTER_RUN= ends_in_time # nothing else may ask the stopped server
+    AFTER_RUN='' ends_in_time # nothing else may ask the stopped server
     local result=$?
     kill -CONT "$X11_SERVER_PID"
     return $result

@@ -53,7 +53,7 @@ open_window() {
     WIN_PID=$SPAWNED_PID
     X11_PIDS+=("$WIN_PID")
     WIN=
-    wait_until 5 eval 'read -r WIN <"$out"'
+    wait_until 10 eval 'read -r WIN <"$out"'
     rm -f "$out"
     [ -n "$WIN" ] || { echo "    the test window did not start"; return 1; }
     wait_managed
@@ -67,18 +67,17 @@ open_program() {
     spawn WINDOW_PIDS "$@" >/dev/null 2>&1
     X11_PIDS+=("$SPAWNED_PID")
     WIN=
-    wait_until 5 x11_named "$name" || [ -n "$X11_WINDOW" ] ||
-        { echo "    $1 did not open its window"; return 1; }
+    wait_until 10 x11_named "$name" || { echo "    $1 did not open its window"; return 1; }
     WIN=$X11_WINDOW
     wait_managed
 }
 
-# Waits (at most 5 s) until the window manager manages WIN (WM_STATE, and
+# Waits (at most 10 s) until the window manager manages WIN (WM_STATE, and
 # its extents where it publishes them) and has placed it; without a window
 # manager, until WIN is viewable.
 wait_managed() {
     WINDOW_IDS+=("$WIN")
-    if ! wait_until 5 managed "$WIN"; then
+    if ! wait_until 10 managed "$WIN"; then
         echo "    the window manager did not manage the window"
         return 1
     fi

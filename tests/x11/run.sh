@@ -132,7 +132,7 @@ test_target_gone_between_steps() {
 # after the run.
 test_server_killed_while_running() {
     open_window 400 300 100 100 "kill-on-resize=$X11_SERVER_PID" || return 1
-    AFTER_RUN= run_deskslim /SIZE:120
+    AFTER_RUN='' run_deskslim /SIZE:120
     local result=$?
     unset DISPLAY
     [ "$result" = 0 ] || return 1
@@ -178,7 +178,7 @@ test_docks_are_passed_over() {
 
 test_no_display_ends_at_once() {
     local free=65535 # a display number no test server takes
-    DISPLAY= run_deskslim && [ "$RUN_MS" -lt 1000 ] &&
+    DISPLAY='' run_deskslim && [ "$RUN_MS" -lt 1000 ] &&
         (unset DISPLAY; run_deskslim) &&
         DISPLAY=":$free" run_deskslim && [ "$RUN_MS" -lt 1000 ] &&
         DISPLAY="no:such:display" run_deskslim && [ "$RUN_MS" -lt 1000 ] &&

@@ -116,7 +116,7 @@ test_help_and_version_touch_no_window() {
     out=$(answers /SIZE:120 --help) || return 1
     check "window after --help and --version" "$before" "$(rect_of "$w")" || return 1
     check "width" "$wide" "$(width_of "$w")" || return 1
-    out=$(DISPLAY= answers --version) && check "version without a display" "deskslim $VERSION" "$out" ||
+    out=$(DISPLAY='' answers --version) && check "version without a display" "deskslim $VERSION" "$out" ||
         return 1
     [ ! -e "$RUNTIME/deskslim" ] || check "notes after --help" none "$(ls "$RUNTIME/deskslim")"
 }
