@@ -72,24 +72,37 @@ corner_of() { read_rect "$1" && echo "${RECT[0]} $((RECT[1] + RECT[3]))"; }
 
 # wait_settled WINDOW: waits (at most 5 s) until the window's rect reads the
 # same twice in a row, 50 ms apart: the desktop has done what it was asked.
-wait_settled() {
-    SETTLED_LAST=
-    wait_until 5 rect_settled "$1"
+wait_settled() { wait_steady 0.05 rect_of "$1"; }
+
+# wait_steady PAUSE COMMAND...: waits (at most 5 s) until COMMAND prints the
+# same text, not empty, twice in a row, PAUSE seconds apart.
+wait_steady() {
+    STEADY_LAST=
+    wait_until 5 steady "$@"
 }
-rect_settled() {
-    local now
-    now=$(rect_of "$1") && [ -n "$now" ] || return 1
-    [ "$now" = "$SETTLED_LAST" ] && return 0
-    SETTLED_LAST=$now
-    sleep 0.05
+steady() {
+    local pause=$1 now
+    shift
+    now=$("$@") && [ -n "$now" ] || return 1
+    [ "$now" = "$STEADY_LAST" ] && return 0
+    STEADY_LAST=$now
+    sleep "$pause"
     return 1
 }
 
-# wait_width WINDOW WIDTH: waits (at most 2 s) until the window is that wide.
-wait_width() {
-    wait_until 2 has_width "$1" "$2" || check "width of $1" "$2" "$(width_of "$1")"
+# check_soon DESCRIPTION EXPECTED COMMAND...: as check, with what COMMAND
+# prints, asked again until it is EXPECTED for at most 2 s: for a desktop
+# that shows a change only once its client has drawn at the new size.
+check_soon() {
+    local description=$1 expected=$2
+    shift 2
+    wait_until 2 prints "$expected" "$@" || check "$description" "$expected" "$("$@")"
 }
-has_width() { [ "$(width_of "$1")" = "$2" ]; }
+prints() { # prints TEXT COMMAND...: true when COMMAND prints TEXT
+    local text=$1
+    shift
+    [ "$("$@")" = "$text" ]
+}
 
 # --- running the tests ---
 

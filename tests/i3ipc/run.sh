@@ -72,6 +72,14 @@ TILED_STRIP=${TABLE[tiled_least]}
 
 workspace() { msg "workspace $1" >/dev/null; }
 
+# Waits until the compositor has settled every window: sway shows a new size
+# only once the client has drawn at it, or after its 200 ms time-out.
+AFTER_RUN=settle
+settle() { wait_steady 0.25 all_rects; }
+all_rects() {
+    msg -t get_tree | jq -c '[.. | objects | select(.type == "con" or .type == "floating_con") | .rect]'
+}
+
 # open_window NAME [WIDTH HEIGHT X Y]: a window on the focused workspace; a
 # floating one ("float..." names) is given that outer rect.
 open_window() {

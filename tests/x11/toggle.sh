@@ -21,7 +21,7 @@ on_exit 'stop_display; rm -rf "$RUNTIME"'
 toggle_to() {
     local window=$1 width=$2 corner=$3
     shift 3
-    run_deskslim /TOGGLE "$@" && wait_width "$window" "$width" &&
+    run_deskslim /TOGGLE "$@" && check_soon "width after a toggle" "$width" width_of "$window" &&
         check "corner after a toggle to $width" "$corner" "$(corner_of "$window")"
 }
 
@@ -39,9 +39,9 @@ test_toggle_with_a_size() {
     open_window 400 300 100 100 || return 1
     w=$WIN
     wide=$(width_of "$w") && corner=$(corner_of "$w") || return 1
-    run_deskslim /SIZE:120 -t && wait_width "$w" 120 &&
+    run_deskslim /SIZE:120 -t && check_soon width 120 width_of "$w" &&
         check corner "$corner" "$(corner_of "$w")" &&
-        run_deskslim /T /S:120 && wait_width "$w" "$wide"
+        run_deskslim /T /S:120 && check_soon "width after the second toggle" "$wide" width_of "$w"
 }
 
 test_resized_by_the_user_is_narrowed_again() {
