@@ -117,10 +117,10 @@ process_gone() {
 # for at most SECONDS (whole seconds) of wall time however long each try
 # takes; fails when the time is up.
 wait_until() {
-    local end=$((${EPOCHREALTIME/./} + $1 * 1000000))
+    local end=$((${EPOCHREALTIME//[!0-9]/} + $1 * 1000000))
     shift
     until "$@"; do
-        [ "${EPOCHREALTIME/./}" -lt "$end" ] || return 1
+        [ "${EPOCHREALTIME//[!0-9]/}" -lt "$end" ] || return 1
         sleep 0.02
     done
 }
@@ -199,7 +199,7 @@ processes_left_running() {
         done
     done
     for pid in "${!left[@]}"; do # the check's own ps is gone by now
-        ps -o pid=,user=,stat=,args= -p "$pid" 2>/dev/null
+        ps -o pid=,user=,stat=,args= -p "$pid" 2>/dev/null || true
     done | awk '$3 !~ /^Z/ { $3 = ""; print }' | sort -n
 }
 

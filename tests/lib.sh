@@ -16,6 +16,10 @@
 #   before_test TEST, after_test TEST  (optional) run around each test by
 #                   run_tests
 #
+# A test is a function test_NAME that returns 0 when it passes, named in the
+# script's run_tests call; CMake makes an entry of it where the script's
+# entries come from deskslim_script_tests (tests/CMakeLists.txt).
+#
 # A value a test compares with later is taken as `corner=$(corner_of W) ||
 # return 1`: a window that cannot be read then fails the test, rather than
 # its empty reading matching the empty reading after.
@@ -43,10 +47,10 @@ check_range() {
 # milliseconds, in RUN_MS.
 run_deskslim() {
     local output start rc limit=${LIMIT_MS:-2500}
-    start=${EPOCHREALTIME/./}
+    start=${EPOCHREALTIME//[!0-9]/}
     output=$(timeout 10 "$DESKSLIM" "$@" 2>&1)
     rc=$?
-    RUN_MS=$(((${EPOCHREALTIME/./} - start) / 1000))
+    RUN_MS=$(((${EPOCHREALTIME//[!0-9]/} - start) / 1000))
     check "exit code of deskslim $*" 1 "$rc" && check "output of deskslim $*" "" "$output" &&
         { [ "$RUN_MS" -lt "$limit" ] || check "time of deskslim $*" "under $limit ms" "$RUN_MS ms"; } ||
         return 1
