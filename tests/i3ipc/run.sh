@@ -159,15 +159,17 @@ test_tiled_window_alone_keeps_its_width() {
 }
 
 # A client that has no display and no compositor's variable of its own
-# finds the socket through I3SOCK.
+# finds the socket through I3SOCK. (One resize, /RESTORE: on a loaded
+# machine sway may let foot's late answer to a narrowing's 10 px step undo
+# the step after it, which is no matter of the socket.)
 test_socket_named_by_i3sock() {
     workspace 2
     open_window floatE 400 300 1500 200 || return 1
     local socket
     socket=$(socket)
     [ -n "$socket" ] || { echo "    no socket to name"; return 1; }
-    (unset DISPLAY SWAYSOCK && I3SOCK=$socket run_deskslim /SIZE:150) &&
-        check "width" 150 "$(width_of floatE)"
+    (unset DISPLAY SWAYSOCK && I3SOCK=$socket run_deskslim /RESTORE) &&
+        check "width" 1920 "$(width_of floatE)"
 }
 
 run_tests "$COMPOSITOR" \

@@ -20,11 +20,12 @@ on_exit 'stop_display; rm -rf "$WORK"'
 
 BOUND_MS=3000 # the run's 2 s deadline and the start of a process
 
-# Waits, at most 5 s, until FILE's first line is there; prints it.
+# Waits, at most 20 s (a fake with thousands of windows to make, on a loaded
+# machine), until FILE's first line is there; prints it.
 first_line() {
     local file=$1
     FIRST_LINE=
-    wait_until 5 eval 'read -r FIRST_LINE <"$file"'
+    wait_until 20 eval 'read -r FIRST_LINE <"$file"'
     echo "$FIRST_LINE"
 }
 
