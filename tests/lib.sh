@@ -95,12 +95,13 @@ steady() {
 }
 
 # check_soon DESCRIPTION EXPECTED COMMAND...: as check, with what COMMAND
-# prints, asked again until it is EXPECTED for at most 2 s: for a desktop
-# that shows a change only once its client has drawn at the new size.
+# prints, asked again until it is EXPECTED for at most 5 s: for a desktop
+# that shows a change only once its client has drawn at the new size, or a
+# key daemon that runs deskslim in its own time.
 check_soon() {
     local description=$1 expected=$2
     shift 2
-    wait_until 2 prints "$expected" "$@" || check "$description" "$expected" "$("$@")"
+    wait_until 5 prints "$expected" "$@" || check "$description" "$expected" "$("$@")"
 }
 prints() { # prints TEXT COMMAND...: true when COMMAND prints TEXT
     local text=$1
@@ -112,18 +113,11 @@ prints() { # prints TEXT COMMAND...: true when COMMAND prints TEXT
 
 selected() { [ -z "${ONLY[*]-}" ] || [[ " ${ONLY[*]} " == *" $1 "* ]]; }
 
-run_test() { # run_test NAME [LABEL]
-    if "$1"; then
-        echo "ok   ${2:+$2 }$1"
-        passed=$((passed + 1))
-    else
-        echo "FAIL ${2:+$2 }$1"
-        failed=$((failed + 1))
-    fi
-}
-
 # run_tests LABEL TEST...: runs each test asked for, one after the other:
 # before_test (a failure there fails the test), the test, then after_test.
+# With TEST_SUBSHELL set, each runs so in a subshell of its own, which keeps
+# what a test exports or starts to itself; after_test then runs there, also
+# when the test is interrupted.
 run_tests() {
     local label=$1 t
     shift
@@ -131,16 +125,36 @@ run_tests() {
         selected "$t" || continue
         if [ -n "${LIST_TESTS:-}" ]; then
             echo "$t"
-            continue
-        fi
-        if ! declare -F before_test >/dev/null || before_test "$t"; then
-            run_test "$t" "$label"
+        elif [ -n "${TEST_SUBSHELL:-}" ]; then
+            # shellcheck disable=SC2030,SC2031 # the subshell's own
+            (
+                on_exit "after_one $t"
+                prepared_test "$t"
+            )
+            count_test $? "$t" "$label"
         else
-            echo "FAIL ${label:+$label }$t: its desktop did not start"
-            failed=$((failed + 1))
+            prepared_test "$t"
+            count_test $? "$t" "$label"
+            after_one "$t"
         fi
-        ! declare -F after_test >/dev/null || after_test "$t"
     done
+}
+prepared_test() {
+    if declare -F before_test >/dev/null && ! before_test "$1"; then
+        echo "    its desktop did not start"
+        return 1
+    fi
+    "$1"
+}
+after_one() { ! declare -F after_test >/dev/null || after_test "$1"; }
+count_test() { # count_test STATUS NAME [LABEL]
+    if [ "$1" = 0 ]; then
+        echo "ok   ${3:+$3 }$2"
+        passed=$((passed + 1))
+    else
+        echo "FAIL ${3:+$3 }$2"
+        failed=$((failed + 1))
+    fi
 }
 
 finish() {
