@@ -15,9 +15,14 @@ WORK=$(mktemp -d) # logs of the windows' events
 on_exit 'stop_display; rm -rf "$WORK"'
 
 # The inner widths the window went through, from its ConfigureNotify events.
+# xev is listening once it reports a property the test sets.
 record_widths() { # record_widths WINDOW FILE
-    spawn X11_PIDS xev -id "$1" -event structure >"$2" 2>/dev/null
-    wait_until 5 test -s "$2" # xev has selected the events: it names the window first
+    spawn X11_PIDS xev -id "$1" -event structure -event property >"$2" 2>/dev/null
+    wait_until 5 xev_listening "$1" "$2" || { echo "    xev did not listen"; return 1; }
+}
+xev_listening() {
+    xprop -id "$1" -f _DESKSLIM_TEST_PROBE 8s -set _DESKSLIM_TEST_PROBE 1 2>/dev/null
+    grep -q _DESKSLIM_TEST_PROBE "$2"
 }
 widths_seen() { grep -ao ', width [0-9]*' "$1" | cut -d' ' -f3 | tr '\n' ' ' | sed 's/ $//'; }
 
@@ -51,7 +56,7 @@ test_narrow_mode_passes_through_10px() {
     decoration=$(width_of "$w") || return 1
     decoration=$((decoration - 400)) # what the frame adds to the inner width
     log=$WORK/widths.log
-    record_widths "$w" "$log"
+    record_widths "$w" "$log" || return 1
     run_deskslim /SIZE:200 || return 1
     check "inner widths" "$((10 - decoration)) $((200 - decoration))" "$(widths_seen "$log")" ||
         return 1
