@@ -155,8 +155,9 @@ stop_some() {
 # processes_left_running DIR MARK: prints a line (pid, user, command) for
 # each live process that a run in the checkout DIR left behind: one whose
 # environment holds MARK (a NAME=VALUE the run exported), one still below
-# this script, one with no parent left (adopted by process 1) whose working
-# folder or program lies in DIR, and everything below those. Zombies, which
+# this script, one with no parent left (adopted by process 1, or by a user's
+# systemd) whose working folder or program lies in DIR, and everything below
+# those. Zombies, which
 # nobody reaps here, count for nothing; this script and its callers are
 # passed over.
 processes_left_running() {
@@ -173,6 +174,9 @@ processes_left_running() {
         passed[$pid]=1
         pid=${parent[$pid]:-}
     done
+    orphan() { # adopted by process 1, or by a user's service manager
+        [ "${parent[$1]}" = 1 ] || [ "$(cat "/proc/${parent[$1]}/comm" 2>/dev/null)" = systemd ]
+    }
     below() { # below PID ANCESTOR
         local p=$1
         while [ -n "$p" ] && [ "$p" != 0 ]; do
@@ -187,7 +191,7 @@ processes_left_running() {
         cwd=$(readlink "/proc/$pid/cwd" 2>/dev/null || true)/
         exe=$(readlink "/proc/$pid/exe" 2>/dev/null || true)
         if below "$pid" $$ || { tr '\0' '\n' <"/proc/$pid/environ"; } 2>/dev/null | grep -qxF "$mark" ||
-            { [ "${parent[$pid]}" = 1 ] && { [[ $cwd == "$dir"* ]] || [[ $exe == "$dir"* ]]; }; }; then
+            { orphan "$pid" && { [[ $cwd == "$dir"* ]] || [[ $exe == "$dir"* ]]; }; }; then
             left[$pid]=1
         fi
     done
