@@ -21,9 +21,12 @@ need_packages() {
         apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 }
 
-# The packages every build needs.
-BUILD_PACKAGES=(cmake make pkg-config g++ clang clang-format clang-tidy libgtest-dev libbenchmark-dev
-    libxcb1-dev libxau-dev libxcb-randr0-dev libxcb-xinerama0-dev libsystemd-dev libsimdjson-dev)
+# What a g++ build needs, its tests and benchmarks included.
+GCC_PACKAGES=(cmake make pkg-config g++ libgtest-dev libbenchmark-dev libxcb1-dev libxau-dev
+    libxcb-randr0-dev libxcb-xinerama0-dev libsystemd-dev libsimdjson-dev)
+
+# The packages every build needs: those, clang and its tools.
+BUILD_PACKAGES=("${GCC_PACKAGES[@]}" clang clang-format clang-tidy)
 
 # The sanitizer and libFuzzer runtimes of clang.
 SANITIZER_PACKAGES=(libclang-rt-14-dev)
