@@ -93,6 +93,16 @@ stop_pids() {
     done
 }
 
+# foot_any_size: the option that lets a foot window take any size it is
+# given, or nothing where foot knows no such option: newer foot (1.21 on
+# Debian 13) keeps its window to whole character cells unless told not to,
+# Debian 12's 1.13 never does. One word, to be used unquoted.
+foot_any_size() {
+    if foot --override=resize-by-cells=no --check-config >/dev/null 2>&1; then
+        echo --override=resize-by-cells=no
+    fi
+}
+
 # Source files that clang-format and clang-tidy keep in shape.
 source_files() {
     local dirs=()
