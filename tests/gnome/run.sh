@@ -8,8 +8,8 @@ DESKSLIM=$1
 EXTENSION=$2
 shift 2
 HERE=$(dirname "$0")
-UNSAFE=$HERE/unsafe-mode@tests.deskslim.invalid
 . "$HERE/../../scripts/gnome.sh"
+UNSAFE=$(gnome_unsafe_extension)
 . "$HERE/../lib.sh"
 LIMIT_MS=2200
 
@@ -54,7 +54,8 @@ open_window() {
     wait_settled "$class"
 }
 
-foot_window() { open_window "$1" foot --app-id="$1" --window-size-pixels=700x500; }
+# shellcheck disable=SC2046
+foot_window() { open_window "$1" foot $(foot_any_size) --app-id="$1" --window-size-pixels=700x500; }
 
 # An X program on the shell's Xwayland, whose display and credentials it
 # names in X_DISPLAY and X_AUTHORITY.
@@ -69,14 +70,17 @@ xterm_window() {
 }
 
 # check_x_width WIDTH: the xterm is as wide as asked, less what its
-# character cells round off (its resize increment, WM_NORMAL_HINTS).
+# character cells round off (its resize increment, WM_NORMAL_HINTS; newer
+# xterm (398) names none there and still keeps to the cells of its default
+# font, 6 px wide).
 check_x_width() {
     local step width
     step=$(DISPLAY=$X_DISPLAY XAUTHORITY=$X_AUTHORITY xprop -name deskslim.x WM_NORMAL_HINTS |
         sed -n 's/.*resize increment: \([0-9]*\) by.*/\1/p')
+    step=${step:-6}
     width=$(width_of deskslim.x)
-    [ -n "$step" ] && [ "$width" -le "$1" ] && [ "$width" -gt $(($1 - step)) ] ||
-        check "width (cells of ${step:-?} px)" "$1 or up to a cell less" "$width"
+    [ "$width" -le "$1" ] && [ "$width" -gt $(($1 - step)) ] ||
+        check "width (cells of $step px)" "$1 or up to a cell less" "$width"
 }
 
 # Waits until the window's frame has not changed for 100 ms.
@@ -92,6 +96,14 @@ wait_settled() {
 }
 
 # --- with the extension ---
+
+# The shell loads the extension in the form made for it, as its own
+# command-line tool reports (ENABLED on GNOME 43, ACTIVE on later ones).
+test_extension_is_loaded() {
+    local state
+    state=$(gnome-extensions info "$(basename "$EXTENSION")" | sed -n 's/^ *State: //p')
+    [ "$state" = ENABLED ] || [ "$state" = ACTIVE ] || check "state of the extension" "ENABLED or ACTIVE" "$state"
+}
 
 test_narrows_to_70_keeping_the_corner() {
     local corner height
