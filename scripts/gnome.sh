@@ -12,6 +12,10 @@ GNOME_PACKAGES=(gnome-shell dbus-daemon libglib2.0-bin foot xwayland xterm x11-u
 GNOME_PIDS=()
 GNOME_ROOT=
 
+# The virtual monitors gnome_start makes, side by side from the left; the
+# first one is the primary monitor, with the top bar.
+GNOME_MONITORS=(1920x1080)
+
 # gnome_shell_form: the form of extension the installed shell loads:
 # "legacy" (imports) on GNOME Shell 43 and 44, "module" (ES modules) on
 # later ones.
@@ -68,7 +72,7 @@ gnome_bus_start() {
 }
 
 # gnome_start EXTENSION_DIR...: a session bus (gnome_bus_start), then a
-# headless GNOME Shell on a 1920x1080 virtual monitor with the
+# headless GNOME Shell on the virtual monitors of GNOME_MONITORS with the
 # given extensions installed (those not already installed for the whole
 # system) and enabled. Returns once start-up is over and the
 # overview is hidden, so that a new window gets the focus. The tests' own
@@ -91,7 +95,11 @@ gnome_start() {
     gsettings set org.gnome.shell enabled-extensions "[$list]" || return 1
     gsettings set org.gnome.shell disable-user-extensions false || return 1
     GNOME_LOG=$GNOME_ROOT/shell.log
-    gnome-shell --headless --wayland --virtual-monitor 1920x1080 >"$GNOME_LOG" 2>&1 &
+    local monitor monitors=()
+    for monitor in "${GNOME_MONITORS[@]}"; do
+        monitors+=(--virtual-monitor "$monitor")
+    done
+    gnome-shell --headless --wayland "${monitors[@]}" >"$GNOME_LOG" 2>&1 &
     GNOME_SHELL_PID=$!
     GNOME_PIDS+=($!)
     local end=$((SECONDS + 30)) started=

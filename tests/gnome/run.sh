@@ -179,6 +179,34 @@ test_xwayland_window_through_the_extension() {
     (unset DISPLAY XAUTHORITY && run_deskslim /SIZE:200) && check_x_width 200
 }
 
+# Two monitors side by side, 1920 and 1280 px wide (the loop below starts
+# the shell so): /RESTORE gives the work area of the window's own monitor,
+# on each of them, the lower-left corner kept at the monitor's left edge.
+test_restore_on_each_monitor() {
+    local monitors
+    monitors=$(gnome_eval '[0, 1].map(i => { const g = global.display.get_monitor_geometry(i);
+        return [g.x, g.width].join(" "); }).join(" ")')
+    check "monitors (left edge and width)" '"0 1920 1920 1280"' "$monitors" || return 1
+    foot_window deskslim.a || return 1
+    local monitor left width corner
+    for monitor in 0 1; do
+        left=$((monitor * 1920))
+        width=$((monitor == 0 ? 1920 : 1280))
+        gnome_eval "$(window_js deskslim.a).move_frame(true, $left, 300)" >/dev/null
+        gnome_wait_for "$(window_js deskslim.a).get_frame_rect().x" "$left" &&
+            wait_settled deskslim.a || { echo "    not moved to monitor $monitor"; return 1; }
+        run_deskslim /SIZE:150 && check "width on monitor $monitor" 150 "$(width_of deskslim.a)" ||
+            return 1
+        corner=$(corner_of deskslim.a)
+        run_deskslim /RESTORE || return 1
+        check "work area of monitor $monitor" "$width" \
+            "$(shell deskslim.a 'w.get_work_area_current_monitor().width')" &&
+            check "width after /RESTORE on monitor $monitor" "$width" "$(width_of deskslim.a)" &&
+            check "lower-left corner on monitor $monitor" "$corner" "$(corner_of deskslim.a)" &&
+            check "monitor" "$monitor" "$(shell deskslim.a 'w.get_monitor()')" || return 1
+    done
+}
+
 # --- without the extension ---
 
 # A Wayland window cannot be reached: it is left as it is.
@@ -197,6 +225,8 @@ test_without_extension_xwayland_window_through_x11() {
 }
 
 for t in "$@"; do
+    GNOME_MONITORS=(1920x1080)
+    [ "$t" != test_restore_on_each_monitor ] || GNOME_MONITORS=(1920x1080 1280x1024)
     case $t in
     test_without_extension_*) gnome_start "$UNSAFE" || exit 1 ;;
     *) gnome_start "$UNSAFE" "$EXTENSION" || exit 1 ;;
