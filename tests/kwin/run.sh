@@ -26,9 +26,10 @@ corner_of() { # left and bottom edge: the corner deskslim keeps
 }
 
 # weston-terminal sizes itself in whole character cells: a width asked for
-# comes out at most one cell (9 px) narrower.
-check_width_near() { # check_width_near DESCRIPTION ASKED ACTUAL
-    [ "$3" -le "$2" ] && [ "$3" -gt "$(($2 - 9))" ] && return 0
+# comes out within one cell (9 px, or as given) of it: Debian 12's rounds
+# down to whole cells, Debian 13's to the nearest.
+check_width_near() { # check_width_near DESCRIPTION ASKED ACTUAL [CELL]
+    [ "$3" -lt "$(($2 + ${4:-9}))" ] && [ "$3" -gt "$(($2 - ${4:-9}))" ] && return 0
     echo "    $1: expected about [$2], got [$3]"
     return 1
 }
@@ -65,14 +66,30 @@ test_the_active_window_is_the_target() {
     first=$TERM_PID
     open_terminal || return 1
     second=$TERM_PID
-    kwin_eval "workspace.clientList().forEach(function (c) {
-        if (c.pid == $first) workspace.activeClient = c; });" >/dev/null
+    kwin_eval "windows().forEach(function (c) { if (c.pid == $first) activate(c); });" >/dev/null
     check "first window active" 1 "$(window_of "$first" | cut -d' ' -f5)" || return 1
     secondShape=$(window_of "$second" | cut -d' ' -f1-4)
     run_deskslim /SIZE:300 || return 1
     check_width_near "width of the active window" 300 "$(width_of "$first")" &&
         check "the other window" "$secondShape" "$(window_of "$second" | cut -d' ' -f1-4)" &&
         check "first window still active" 1 "$(window_of "$first" | cut -d' ' -f5)"
+}
+
+# An X program on KWin's Xwayland: xterm, whose smallest width is below
+# 70 px, keeps to its character cells (6 px wide) but for that.
+test_xwayland_xterm_narrow_size_and_restore() {
+    local t corner
+    kwin_run env DISPLAY="$KWIN_X_DISPLAY" xterm -geometry 80x24
+    t=$KWIN_LAST_PID
+    kwin_wait_window "$t" || return 1
+    corner=$(corner_of "$t")
+    run_deskslim && check "width after narrowing" 70 "$(width_of "$t")" &&
+        check "corner after narrowing" "$corner" "$(corner_of "$t")" || return 1
+    run_deskslim /SIZE:200 && check_width_near "width after /SIZE:200" 200 "$(width_of "$t")" 6 ||
+        return 1
+    run_deskslim /RESTORE && check_width_near "width after /RESTORE" 1024 "$(width_of "$t")" 6 &&
+        check "corner after /RESTORE" "$corner" "$(corner_of "$t")" &&
+        check "window active" 1 "$(window_of "$t" | cut -d' ' -f5)"
 }
 
 kwin_start "$WORK" || exit 1
