@@ -4,20 +4,25 @@
 
 . "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
-# xterm runs on KWin's Xwayland.
-KWIN_PACKAGES=(kwin-wayland weston dbus-daemon dbus-bin xwayland xterm x11-utils)
+# kscreen-doctor (libkf5screen-bin, with Qt's Wayland platform) scales an
+# output; xterm runs on KWin's Xwayland.
+KWIN_PACKAGES=(kwin-wayland weston dbus-daemon dbus-bin libkf5screen-bin qtwayland5 xwayland xterm
+    x11-utils)
 
 KWIN_PIDS=()
 
-# kwin_start DIR: starts kwin_wayland --virtual in DIR (a private runtime
-# directory is made there) with Xwayland on one 1024x768 output, and waits
-# for its scripting service; exports WAYLAND_DISPLAY, and KWIN_X_DISPLAY
-# names the Xwayland display.
+# kwin_start DIR [--two-outputs]: starts kwin_wayland --virtual in DIR (a
+# private runtime directory is made there) with Xwayland, and waits for its
+# scripting service; exports WAYLAND_DISPLAY, and KWIN_X_DISPLAY names the
+# Xwayland display. One 1024x768 output, or with --two-outputs two side by
+# side, 1920 and 1280 px wide: KWin makes its virtual outputs all of one
+# size (1920x1080), so the second is scaled by 1.5 (kscreen-doctor).
 # The packaged binary carries a file capability that a container may
 # refuse; a plain copy runs anywhere.
 kwin_start() {
     KWIN_DIR=$1
     local size=(--width 1024 --height 768)
+    [ "${2:-}" != --two-outputs ] || size=(--width 1920 --height 1080 --output-count 2)
     export XDG_RUNTIME_DIR=$KWIN_DIR/runtime
     mkdir -m 700 -p "$XDG_RUNTIME_DIR"
     cp "$(command -v kwin_wayland)" "$KWIN_DIR/kwin_wayland"
@@ -38,6 +43,7 @@ kwin_start() {
             dbus-send --session --print-reply --dest=org.kde.KWin /Scripting \
                 org.freedesktop.DBus.Peer.Ping >/dev/null 2>&1; then
             export WAYLAND_DISPLAY=kwin-test
+            [ "${2:-}" != --two-outputs ] || kwin_scale_second_output
             return
         fi
         sleep 0.05
@@ -46,8 +52,26 @@ kwin_start() {
     return 1
 }
 
+# kwin_scale_second_output: scales the second output by 1.5 and waits until
+# KWin shows it so. kscreen-doctor runs in this process alone (no backend
+# service is started on the bus).
+kwin_scale_second_output() {
+    local name
+    name=$(kwin_eval 'print(screens()[1].name);')
+    KSCREEN_BACKEND_INPROCESS=1 QT_QPA_PLATFORM=wayland timeout 10 \
+        kscreen-doctor "output.$name.scale.1.5" >>"$KWIN_DIR/kwin.log" 2>&1 || true
+    local i
+    for i in $(seq 100); do
+        [ "$(kwin_screens)" = "0 1920 1920 1280" ] && return 0
+        sleep 0.05
+    done
+    echo "the second output is not 1280 px wide: $(kwin_screens)" >&2
+    return 1
+}
+
 # What every script of the tests may call, on KWin 5 and 6 alike: the
-# windows, the active one, and activating one.
+# windows, the active one, activating one, and the outputs (each with its
+# geometry and name).
 KWIN_PRELUDE='
 function windows() {
     return workspace.windowList !== undefined ? workspace.windowList() : workspace.clientList();
@@ -58,6 +82,13 @@ function activeWindow() {
 function activate(c) {
     if (workspace.activeWindow !== undefined) workspace.activeWindow = c;
     else workspace.activeClient = c;
+}
+function screens() {
+    if (workspace.screens !== undefined) return workspace.screens;
+    var all = [];
+    for (var i = 0; i < workspace.numScreens; i++)
+        all.push({name: "Virtual-" + i, geometry: workspace.clientArea(KWin.ScreenArea, i, 1)});
+    return all;
 }'
 
 # kwin_eval JS: runs a script in KWin and prints what it print()ed. The
@@ -82,6 +113,12 @@ kwin_eval() {
     rm -f "$file"
     sed -n "/js: $tag-begin/,/js: $tag-end/p" "$KWIN_DIR/kwin.log" | sed -n 's/^js: //p' |
         grep -v "^$tag-"
+}
+
+# kwin_screens: the left edge and width of each output, on one line.
+kwin_screens() {
+    kwin_eval 'print(screens().map(function (s) {
+    return Math.round(s.geometry.x) + " " + Math.round(s.geometry.width); }).join(" "));'
 }
 
 # kwin_windows: one line per window: PID X Y WIDTH HEIGHT ACTIVE.

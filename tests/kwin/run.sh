@@ -18,6 +18,7 @@ trap 'kwin_stop; rm -rf "$WORK"' EXIT
 
 # The window of a process: "X Y WIDTH HEIGHT ACTIVE".
 window_of() { kwin_windows | sed -n "s/^$1 //p"; }
+left_of() { window_of "$1" | cut -d' ' -f1; }
 width_of() { window_of "$1" | cut -d' ' -f3; }
 corner_of() { # left and bottom edge: the corner deskslim keeps
     local x y w h a
@@ -92,10 +93,59 @@ test_xwayland_xterm_narrow_size_and_restore() {
         check "window active" 1 "$(window_of "$t" | cut -d' ' -f5)"
 }
 
-kwin_start "$WORK" || exit 1
+# Two outputs side by side, 1920 and 1280 px wide (kwin_start
+# --two-outputs): /RESTORE gives the work area of the window's own output,
+# on each of them, the lower-left corner kept at the output's left edge.
+test_restore_on_each_output() {
+    local t output left width corner
+    open_terminal || return 1
+    t=$TERM_PID
+    for output in 0 1; do
+        left=$((output * 1920))
+        width=$((output == 0 ? 1920 : 1280))
+        kwin_eval "windows().forEach(function (c) {
+            if (c.pid != $t) return;
+            var g = c.frameGeometry;
+            c.frameGeometry = {x: $left, y: 200, width: g.width, height: g.height}; });" >/dev/null
+        kwin_wait_for "left_of $t" "$left" || return 1
+        run_deskslim /SIZE:300 && check_width_near "width on output $output" 300 "$(width_of "$t")" ||
+            return 1
+        corner=$(corner_of "$t")
+        run_deskslim /RESTORE &&
+            check_width_near "width after /RESTORE on output $output" "$width" "$(width_of "$t")" &&
+            check "corner after /RESTORE on output $output" "$corner" "$(corner_of "$t")" || return 1
+    done
+}
+
+# kwin_wait_for COMMAND VALUE: waits (at most 5 s) until the command prints VALUE.
+kwin_wait_for() {
+    local i
+    for i in $(seq 100); do
+        [ "$($1)" = "$2" ] && return 0
+        sleep 0.05
+    done
+    echo "    $1: expected [$2], got [$($1)]"
+    return 1
+}
+
+# Each test on its own clients, one KWin for those on one output and one
+# for those on two.
+two_outputs=(test_restore_on_each_output)
+run_tests() { # run_tests DIR KWIN_START_OPTION TEST...
+    mkdir "$1"
+    kwin_start "$1" ${2:+"$2"} || exit 1
+    shift 2
+    for test in "$@"; do
+        run_test "$test"
+        for pid in "${KWIN_PIDS[@]:1}"; do kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; done
+        KWIN_PIDS=("${KWIN_PIDS[0]}")
+    done
+    kwin_stop
+}
+one_output=()
 for test in $(declare -F | sed -n 's/^declare -f \(test_.*\)/\1/p'); do
-    run_test "$test"
-    for pid in "${KWIN_PIDS[@]:1}"; do kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; done
-    KWIN_PIDS=("${KWIN_PIDS[0]}")
+    [[ " ${two_outputs[*]} " == *" $test "* ]] || one_output+=("$test")
 done
+run_tests "$WORK/one" "" "${one_output[@]}"
+run_tests "$WORK/two" --two-outputs "${two_outputs[@]}"
 finish
