@@ -77,14 +77,16 @@ test_the_active_window_is_the_target() {
 }
 
 # An X program on KWin's Xwayland: xterm, whose smallest width is below
-# 70 px, keeps to its character cells (6 px wide) but for that.
+# 70 px, comes within one of its character cells (6 px) of each width:
+# KWin 5 keeps Debian 12's xterm to the cells its size hints name (67 px
+# for 70), Debian 13's names none and gets 70.
 test_xwayland_xterm_narrow_size_and_restore() {
     local t corner
     kwin_run env DISPLAY="$KWIN_X_DISPLAY" xterm -geometry 80x24
     t=$KWIN_LAST_PID
     kwin_wait_window "$t" || return 1
     corner=$(corner_of "$t")
-    run_deskslim && check "width after narrowing" 70 "$(width_of "$t")" &&
+    run_deskslim && check_width_near "width after narrowing" 70 "$(width_of "$t")" 6 &&
         check "corner after narrowing" "$corner" "$(corner_of "$t")" || return 1
     run_deskslim /SIZE:200 && check_width_near "width after /SIZE:200" 200 "$(width_of "$t")" 6 ||
         return 1
