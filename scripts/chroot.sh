@@ -103,13 +103,16 @@ chroot_root() {
             return 1
         fi
         rm -f "$part.log"
+        sync -f "$part"
         mv "$part" "$CHROOT_ROOT"
     fi
     flock -s "$CHROOT_LOCK"
 }
 
 # chroot_make DIR RELEASE MIRROR PACKAGE...: debootstrap's smallest system,
-# then the packages, without recommends.
+# then the packages, without recommends. dpkg does not make each file
+# durable on its own (chroot_root syncs the whole root once), and man-db
+# keeps no index: the tests find manual pages by their paths.
 chroot_make() {
     local dir=$1 release=$2 mirror=$3
     shift 3
@@ -119,6 +122,8 @@ chroot_make() {
         debootstrap --variant=minbase --cache-dir="$debs" "$release" "$dir" "$mirror" || return 1
     chroot_enter "$dir" "" "$debs" sh -c '
         export DEBIAN_FRONTEND=noninteractive
+        echo force-unsafe-io >/etc/dpkg/dpkg.cfg.d/unsafe-io
+        echo "man-db man-db/auto-update boolean false" | debconf-set-selections
         apt-get update -qq &&
             apt-get install -y -qq --no-install-recommends "$@" &&
             apt-get autoclean -qq' sh "$@"
