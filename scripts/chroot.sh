@@ -129,18 +129,25 @@ chroot_make() {
             apt-get autoclean -qq' sh "$@"
 }
 
+# chroot_mounts DIR: what this machine has mounted on DIR or inside it,
+# one mount point a line; fails when nothing is.
+chroot_mounts() {
+    local dir
+    dir=$(realpath -m "$1")
+    # findmnt writes a blank and other such characters as \x20.
+    findmnt -rn -o TARGET | while read -r target; do printf '%b\n' "$target"; done |
+        awk -v dir="$dir" '$0 == dir || index($0, dir "/") == 1' | grep .
+}
+
 # chroot_remove DIR: removes a root, unless anything is mounted inside it:
 # never through a bound /dev or /proc, never onto another file system.
 chroot_remove() {
-    local dir
-    dir=$(realpath -e "$1") || return 0
-    # findmnt writes a blank and other such characters as \x20.
-    if findmnt -rn -o TARGET | while read -r target; do printf '%b\n' "$target"; done |
-        awk -v dir="$dir" '$0 == dir || index($0, dir "/") == 1' | grep . >&2; then
-        echo "not removing $dir: the above is mounted inside it" >&2
+    [ -e "$1" ] || return 0
+    if chroot_mounts "$1" >&2; then
+        echo "not removing $1: the above is mounted inside it" >&2
         return 1
     fi
-    rm -rf --one-file-system "$dir"
+    rm -rf --one-file-system "$1"
 }
 
 # chroot_run ROOT SOURCE COMMAND...: runs the command in the root, as root,
