@@ -166,10 +166,22 @@ chroot_run() {
 chroot_enter() {
     local root=$1 source=$2 debs=$3
     shift 3
-    # The overlay's writes, the builds among them, on disk rather than in a
-    # /tmp that may be in memory.
-    local work
-    work=$(mktemp -d -p "${TMPDIR:-/var/tmp}" deskslim-root.XXXXXX)
+    # The overlay's writes, the builds among them, go to a folder in the
+    # cache (on disk, not in a /tmp that may be in memory), locked while
+    # anything of the run lasts; one that no run holds, left by a run ended
+    # by a kill, is removed.
+    local runs=$CHROOT_CACHE/runs old
+    mkdir -p "$runs"
+    for old in "$runs"/*; do
+        if [ -n "$(find "$old" -maxdepth 0 -type d -mmin +1 2>/dev/null)" ] &&
+            flock -n "$old/lock" true 2>/dev/null; then
+            chroot_remove "$old" || return 1
+        fi
+    done
+    local work lock
+    work=$(mktemp -d "$runs/XXXXXX")
+    exec {lock}>"$work/lock"
+    flock -x "$lock"
     if [ -n "$source" ]; then
         (cd "$source" && git ls-files -z -c -o --exclude-standard |
             while IFS= read -r -d '' file; do [ -e "$file" ] && printf '%s\0' "$file"; done) >"$work/files"
@@ -177,7 +189,9 @@ chroot_enter() {
     local namespaces=(--mount --propagation private --pid --fork --kill-child --ipc)
     [ -n "$debs" ] || namespaces+=(--net)
     local status=0
-    unshare "${namespaces[@]}" bash -c "$(declare -f chroot_mount)"'
+    # Should this shell die, unshare gets SIGKILL, and with it (--kill-child)
+    # every process of the namespaces. unshare itself waits out Ctrl-C.
+    setpriv --pdeathsig KILL unshare "${namespaces[@]}" bash -c "$(declare -f chroot_mount)"'
         set -e
         root=$1 source=$2 debs=$3 work=$4
         shift 4
@@ -196,12 +210,19 @@ chroot_enter() {
             tar -C "$source" --null -T "$work/files" -c | tar -C "$root/src" -x
             dir=/src
         fi
-        exec chroot "$root" env -i PATH=/usr/local/bin:/usr/bin:/bin:/usr/sbin:/sbin HOME=/root \
+        chroot "$root" env -i PATH=/usr/local/bin:/usr/bin:/bin:/usr/sbin:/sbin HOME=/root \
             LANG=C.UTF-8 TERM="${TERM:-dumb}" ${http_proxy:+http_proxy=$http_proxy} \
             ${https_proxy:+https_proxy=$https_proxy} ${no_proxy:+no_proxy=$no_proxy} \
-            sh -c "cd $dir && exec \"\$@\"" sh "$@"' \
+            sh -c "cd $dir && exec \"\$@\"" sh "$@" &
+        # The first process of a PID namespace ignores signals it has no
+        # handler for, so this one stays first and, on Ctrl-C or a kill,
+        # ends, and the kernel ends the rest with it.
+        trap "exit 130" INT
+        trap "exit 143" TERM
+        wait "$!"' \
         bash "$root" "$source" "$debs" "$work" "$@" || status=$?
     chroot_remove "$work" || status=1
+    exec {lock}>&-
     return "$status"
 }
 
