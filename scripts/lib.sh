@@ -21,9 +21,12 @@ need_packages() {
         apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 }
 
-# The packages every build needs.
-BUILD_PACKAGES=(cmake make pkg-config g++ clang clang-format clang-tidy libgtest-dev libbenchmark-dev
-    libxcb1-dev libxau-dev libxcb-randr0-dev libxcb-xinerama0-dev libsystemd-dev libsimdjson-dev)
+# What a g++ build needs, its tests and benchmarks included.
+GCC_PACKAGES=(cmake make pkg-config g++ libgtest-dev libbenchmark-dev libxcb1-dev libxau-dev
+    libxcb-randr0-dev libxcb-xinerama0-dev libsystemd-dev libsimdjson-dev)
+
+# The packages every build needs: those, clang and its tools.
+BUILD_PACKAGES=("${GCC_PACKAGES[@]}" clang clang-format clang-tidy)
 
 # The sanitizer and libFuzzer runtimes of clang.
 SANITIZER_PACKAGES=(libclang-rt-14-dev)
@@ -88,6 +91,16 @@ stop_pids() {
     for pid in "$@"; do
         wait "$pid" 2>/dev/null || true
     done
+}
+
+# foot_any_size: the option that lets a foot window take any size it is
+# given, or nothing where foot knows no such option: newer foot (1.21 on
+# Debian 13) keeps its window to whole character cells unless told not to,
+# Debian 12's 1.13 never does. One word, to be used unquoted.
+foot_any_size() {
+    if foot --override=resize-by-cells=no --check-config >/dev/null 2>&1; then
+        echo --override=resize-by-cells=no
+    fi
 }
 
 # Source files that clang-format and clang-tidy keep in shape.

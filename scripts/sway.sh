@@ -88,7 +88,8 @@ sway_open_window() {
     local app=$1
     shift
     [ $# -gt 0 ] || set -- cat
-    sway_as_user foot --app-id="$app" --title="$app" "$@" >/dev/null 2>&1 &
+    # shellcheck disable=SC2046
+    sway_as_user foot $(foot_any_size) --app-id="$app" --title="$app" "$@" >/dev/null 2>&1 &
     SWAY_PIDS+=($!)
     local i
     for i in $(seq 200); do

@@ -8,8 +8,8 @@ DESKSLIM=$1
 EXTENSION=$2
 shift 2
 HERE=$(dirname "$0")
-UNSAFE=$HERE/unsafe-mode@tests.deskslim.invalid
 . "$HERE/../../scripts/gnome.sh"
+UNSAFE=$(gnome_unsafe_extension)
 . "$HERE/../lib.sh"
 LIMIT_MS=2200
 
@@ -54,7 +54,8 @@ open_window() {
     wait_settled "$class"
 }
 
-foot_window() { open_window "$1" foot --app-id="$1" --window-size-pixels=700x500; }
+# shellcheck disable=SC2046
+foot_window() { open_window "$1" foot $(foot_any_size) --app-id="$1" --window-size-pixels=700x500; }
 
 # An X program on the shell's Xwayland, whose display and credentials it
 # names in X_DISPLAY and X_AUTHORITY.
@@ -69,14 +70,17 @@ xterm_window() {
 }
 
 # check_x_width WIDTH: the xterm is as wide as asked, less what its
-# character cells round off (its resize increment, WM_NORMAL_HINTS).
+# character cells round off (its resize increment, WM_NORMAL_HINTS; newer
+# xterm (398) names none there and still keeps to the cells of its default
+# font, 6 px wide).
 check_x_width() {
     local step width
     step=$(DISPLAY=$X_DISPLAY XAUTHORITY=$X_AUTHORITY xprop -name deskslim.x WM_NORMAL_HINTS |
         sed -n 's/.*resize increment: \([0-9]*\) by.*/\1/p')
+    step=${step:-6}
     width=$(width_of deskslim.x)
-    [ -n "$step" ] && [ "$width" -le "$1" ] && [ "$width" -gt $(($1 - step)) ] ||
-        check "width (cells of ${step:-?} px)" "$1 or up to a cell less" "$width"
+    [ "$width" -le "$1" ] && [ "$width" -gt $(($1 - step)) ] ||
+        check "width (cells of $step px)" "$1 or up to a cell less" "$width"
 }
 
 # Waits until the window's frame has not changed for 100 ms.
@@ -92,6 +96,14 @@ wait_settled() {
 }
 
 # --- with the extension ---
+
+# The shell loads the extension in the form made for it, as its own
+# command-line tool reports (ENABLED on GNOME 43, ACTIVE on later ones).
+test_extension_is_loaded() {
+    local state
+    state=$(gnome-extensions info "$(basename "$EXTENSION")" | sed -n 's/^ *State: //p')
+    [ "$state" = ENABLED ] || [ "$state" = ACTIVE ] || check "state of the extension" "ENABLED or ACTIVE" "$state"
+}
 
 test_narrows_to_70_keeping_the_corner() {
     local corner height
@@ -167,6 +179,34 @@ test_xwayland_window_through_the_extension() {
     (unset DISPLAY XAUTHORITY && run_deskslim /SIZE:200) && check_x_width 200
 }
 
+# Two monitors side by side, 1920 and 1280 px wide (the loop below starts
+# the shell so): /RESTORE gives the work area of the window's own monitor,
+# on each of them, the lower-left corner kept at the monitor's left edge.
+test_restore_on_each_monitor() {
+    local monitors
+    monitors=$(gnome_eval '[0, 1].map(i => { const g = global.display.get_monitor_geometry(i);
+        return [g.x, g.width].join(" "); }).join(" ")')
+    check "monitors (left edge and width)" '"0 1920 1920 1280"' "$monitors" || return 1
+    foot_window deskslim.a || return 1
+    local monitor left width corner
+    for monitor in 0 1; do
+        left=$((monitor * 1920))
+        width=$((monitor == 0 ? 1920 : 1280))
+        gnome_eval "$(window_js deskslim.a).move_frame(true, $left, 300)" >/dev/null
+        gnome_wait_for "$(window_js deskslim.a).get_frame_rect().x" "$left" &&
+            wait_settled deskslim.a || { echo "    not moved to monitor $monitor"; return 1; }
+        run_deskslim /SIZE:150 && check "width on monitor $monitor" 150 "$(width_of deskslim.a)" ||
+            return 1
+        corner=$(corner_of deskslim.a)
+        run_deskslim /RESTORE || return 1
+        check "work area of monitor $monitor" "$width" \
+            "$(shell deskslim.a 'w.get_work_area_current_monitor().width')" &&
+            check "width after /RESTORE on monitor $monitor" "$width" "$(width_of deskslim.a)" &&
+            check "lower-left corner on monitor $monitor" "$corner" "$(corner_of deskslim.a)" &&
+            check "monitor" "$monitor" "$(shell deskslim.a 'w.get_monitor()')" || return 1
+    done
+}
+
 # --- without the extension ---
 
 # A Wayland window cannot be reached: it is left as it is.
@@ -185,6 +225,8 @@ test_without_extension_xwayland_window_through_x11() {
 }
 
 for t in "$@"; do
+    GNOME_MONITORS=(1920x1080)
+    [ "$t" != test_restore_on_each_monitor ] || GNOME_MONITORS=(1920x1080 1280x1024)
     case $t in
     test_without_extension_*) gnome_start "$UNSAFE" || exit 1 ;;
     *) gnome_start "$UNSAFE" "$EXTENSION" || exit 1 ;;

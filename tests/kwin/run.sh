@@ -18,6 +18,7 @@ trap 'kwin_stop; rm -rf "$WORK"' EXIT
 
 # The window of a process: "X Y WIDTH HEIGHT ACTIVE".
 window_of() { kwin_windows | sed -n "s/^$1 //p"; }
+left_of() { window_of "$1" | cut -d' ' -f1; }
 width_of() { window_of "$1" | cut -d' ' -f3; }
 corner_of() { # left and bottom edge: the corner deskslim keeps
     local x y w h a
@@ -26,9 +27,10 @@ corner_of() { # left and bottom edge: the corner deskslim keeps
 }
 
 # weston-terminal sizes itself in whole character cells: a width asked for
-# comes out at most one cell (9 px) narrower.
-check_width_near() { # check_width_near DESCRIPTION ASKED ACTUAL
-    [ "$3" -le "$2" ] && [ "$3" -gt "$(($2 - 9))" ] && return 0
+# comes out within one cell (9 px, or as given) of it: Debian 12's rounds
+# down to whole cells, Debian 13's to the nearest.
+check_width_near() { # check_width_near DESCRIPTION ASKED ACTUAL [CELL]
+    [ "$3" -lt "$(($2 + ${4:-9}))" ] && [ "$3" -gt "$(($2 - ${4:-9}))" ] && return 0
     echo "    $1: expected about [$2], got [$3]"
     return 1
 }
@@ -65,8 +67,7 @@ test_the_active_window_is_the_target() {
     first=$TERM_PID
     open_terminal || return 1
     second=$TERM_PID
-    kwin_eval "workspace.clientList().forEach(function (c) {
-        if (c.pid == $first) workspace.activeClient = c; });" >/dev/null
+    kwin_eval "windows().forEach(function (c) { if (c.pid == $first) activate(c); });" >/dev/null
     check "first window active" 1 "$(window_of "$first" | cut -d' ' -f5)" || return 1
     secondShape=$(window_of "$second" | cut -d' ' -f1-4)
     run_deskslim /SIZE:300 || return 1
@@ -75,10 +76,78 @@ test_the_active_window_is_the_target() {
         check "first window still active" 1 "$(window_of "$first" | cut -d' ' -f5)"
 }
 
-kwin_start "$WORK" || exit 1
+# An X program on KWin's Xwayland: xterm, whose smallest width is below
+# 70 px, comes within one of its character cells (6 px) of each width:
+# KWin 5 keeps Debian 12's xterm to the cells its size hints name (67 px
+# for 70), Debian 13's names none and gets 70.
+test_xwayland_xterm_narrow_size_and_restore() {
+    local t corner
+    kwin_run env DISPLAY="$KWIN_X_DISPLAY" xterm -geometry 80x24
+    t=$KWIN_LAST_PID
+    kwin_wait_window "$t" || return 1
+    corner=$(corner_of "$t")
+    run_deskslim && check_width_near "width after narrowing" 70 "$(width_of "$t")" 6 &&
+        check "corner after narrowing" "$corner" "$(corner_of "$t")" || return 1
+    run_deskslim /SIZE:200 && check_width_near "width after /SIZE:200" 200 "$(width_of "$t")" 6 ||
+        return 1
+    run_deskslim /RESTORE && check_width_near "width after /RESTORE" 1024 "$(width_of "$t")" 6 &&
+        check "corner after /RESTORE" "$corner" "$(corner_of "$t")" &&
+        check "window active" 1 "$(window_of "$t" | cut -d' ' -f5)"
+}
+
+# Two outputs side by side, 1920 and 1280 px wide (kwin_start
+# --two-outputs): /RESTORE gives the work area of the window's own output,
+# on each of them, the lower-left corner kept at the output's left edge.
+test_restore_on_each_output() {
+    local t output left width corner
+    open_terminal || return 1
+    t=$TERM_PID
+    for output in 0 1; do
+        left=$((output * 1920))
+        width=$((output == 0 ? 1920 : 1280))
+        kwin_eval "windows().forEach(function (c) {
+            if (c.pid != $t) return;
+            var g = c.frameGeometry;
+            c.frameGeometry = {x: $left, y: 200, width: g.width, height: g.height}; });" >/dev/null
+        kwin_wait_for "left_of $t" "$left" || return 1
+        run_deskslim /SIZE:300 && check_width_near "width on output $output" 300 "$(width_of "$t")" ||
+            return 1
+        corner=$(corner_of "$t")
+        run_deskslim /RESTORE &&
+            check_width_near "width after /RESTORE on output $output" "$width" "$(width_of "$t")" &&
+            check "corner after /RESTORE on output $output" "$corner" "$(corner_of "$t")" || return 1
+    done
+}
+
+# kwin_wait_for COMMAND VALUE: waits (at most 5 s) until the command prints VALUE.
+kwin_wait_for() {
+    local i
+    for i in $(seq 100); do
+        [ "$($1)" = "$2" ] && return 0
+        sleep 0.05
+    done
+    echo "    $1: expected [$2], got [$($1)]"
+    return 1
+}
+
+# Each test on its own clients, one KWin for those on one output and one
+# for those on two.
+two_outputs=(test_restore_on_each_output)
+run_tests() { # run_tests DIR KWIN_START_OPTION TEST...
+    mkdir "$1"
+    kwin_start "$1" ${2:+"$2"} || exit 1
+    shift 2
+    for test in "$@"; do
+        run_test "$test"
+        for pid in "${KWIN_PIDS[@]:1}"; do kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; done
+        KWIN_PIDS=("${KWIN_PIDS[0]}")
+    done
+    kwin_stop
+}
+one_output=()
 for test in $(declare -F | sed -n 's/^declare -f \(test_.*\)/\1/p'); do
-    run_test "$test"
-    for pid in "${KWIN_PIDS[@]:1}"; do kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; done
-    KWIN_PIDS=("${KWIN_PIDS[0]}")
+    [[ " ${two_outputs[*]} " == *" $test "* ]] || one_output+=("$test")
 done
+run_tests "$WORK/one" "" "${one_output[@]}"
+run_tests "$WORK/two" --two-outputs "${two_outputs[@]}"
 finish
