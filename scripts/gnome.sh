@@ -2,15 +2,40 @@
 # session on its own session bus, in a fresh home and runtime folder, and a
 # clean-up that stops by pid everything started here.
 
-. "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
-
 # gnome-shell-extension-prefs stays out: with it the shell checks for
 # extension updates over the network.
 # gjs loads the extension's two forms outside a shell.
 GNOME_PACKAGES=(gnome-shell dbus-daemon libglib2.0-bin foot xwayland xterm x11-utils gjs)
 
+. "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+
 GNOME_PIDS=()
 GNOME_ROOT=
+
+# The virtual monitors gnome_start makes, side by side from the left; the
+# first one is the primary monitor, with the top bar.
+GNOME_MONITORS=(1920x1080)
+
+# gnome_shell_form: the form of extension the installed shell loads:
+# "legacy" (imports) on GNOME Shell 43 and 44, "module" (ES modules) on
+# later ones.
+gnome_shell_form() {
+    case $(gnome-shell --version 2>/dev/null) in
+    "GNOME Shell 43."* | "GNOME Shell 44."*) echo legacy ;;
+    *) echo module ;;
+    esac
+}
+
+# gnome_unsafe_extension: the folder of the tests' unsafe-mode extension in
+# the form the installed shell loads.
+gnome_unsafe_extension() {
+    local tests
+    tests=$(cd "$(dirname "${BASH_SOURCE[0]}")/../tests/gnome" && pwd)
+    case $(gnome_shell_form) in
+    legacy) echo "$tests/unsafe-mode@tests.deskslim.invalid" ;;
+    *) echo "$tests/module/unsafe-mode@tests.deskslim.invalid" ;;
+    esac
+}
 
 # gnome_bus_start: a private home and runtime folder (mode 0700), and a
 # session bus of their own, exported as DBUS_SESSION_BUS_ADDRESS. The shell
@@ -27,6 +52,7 @@ gnome_bus_start() {
     mkdir -m 0700 "$XDG_RUNTIME_DIR"
     unset DISPLAY WAYLAND_DISPLAY
     local addressFile=$GNOME_ROOT/bus-address address=
+    : >"$addressFile"
     spawn GNOME_PIDS dbus-daemon --session --nofork --nopidfile \
         --address="unix:path=$XDG_RUNTIME_DIR/bus" --print-address=3 3>"$addressFile" \
         >/dev/null 2>&1
@@ -40,10 +66,11 @@ gnome_bus_start() {
 }
 
 # gnome_start EXTENSION_DIR...: a session bus (gnome_bus_start), then a
-# headless GNOME Shell on a 1920x1080 virtual monitor with the given
-# extensions installed and enabled. Returns once start-up is over (at most
-# 60 s: the shell draws in software) and the overview is hidden, so that a
-# new window gets the focus. The tests' own
+# headless GNOME Shell on the virtual monitors of GNOME_MONITORS with the
+# given extensions installed (those not already installed for the whole
+# system) and enabled. Returns once start-up is over (at most 60 s: the
+# shell draws in software) and the overview is hidden, so that a new window
+# gets the focus. The tests' own
 # unsafe-mode extension must be among them: the waits ask the shell itself.
 gnome_start() {
     gnome_bus_start || return 1
@@ -51,7 +78,8 @@ gnome_start() {
     local dir uuids=()
     mkdir -p "$extensions"
     for dir in "$@"; do
-        cp -r "$dir" "$extensions/"
+        # One installed for the whole system is enabled where it is.
+        [[ $dir == /usr/share/gnome-shell/extensions/* ]] || cp -r "$dir" "$extensions/"
         uuids+=("'$(basename "$dir")'")
     done
     local list
@@ -62,7 +90,11 @@ gnome_start() {
     gsettings set org.gnome.shell enabled-extensions "[$list]" || return 1
     gsettings set org.gnome.shell disable-user-extensions false || return 1
     GNOME_LOG=$GNOME_ROOT/shell.log
-    spawn GNOME_PIDS gnome-shell --headless --wayland --virtual-monitor 1920x1080 >"$GNOME_LOG" 2>&1
+    local monitor monitors=()
+    for monitor in "${GNOME_MONITORS[@]}"; do
+        monitors+=(--virtual-monitor "$monitor")
+    done
+    spawn GNOME_PIDS gnome-shell --headless --wayland "${monitors[@]}" >"$GNOME_LOG" 2>&1
     GNOME_SHELL_PID=$SPAWNED_PID
     if ! wait_until 60 gnome_started || process_gone "$GNOME_SHELL_PID"; then
         echo "gnome-shell did not start; its log:" >&2

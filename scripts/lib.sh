@@ -21,9 +21,12 @@ need_packages() {
         apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 }
 
-# The packages every build needs.
-BUILD_PACKAGES=(cmake make pkg-config g++ clang clang-format clang-tidy libgtest-dev libbenchmark-dev
-    libxcb1-dev libxau-dev libxcb-randr0-dev libxcb-xinerama0-dev libsystemd-dev libsimdjson-dev)
+# What a g++ build needs, its tests and benchmarks included.
+GCC_PACKAGES=(cmake make pkg-config g++ libgtest-dev libbenchmark-dev libxcb1-dev libxau-dev
+    libxcb-randr0-dev libxcb-xinerama0-dev libsystemd-dev libsimdjson-dev)
+
+# The packages every build needs: those, clang and its tools.
+BUILD_PACKAGES=("${GCC_PACKAGES[@]}" clang clang-format clang-tidy)
 
 # The sanitizer and libFuzzer runtimes of clang.
 SANITIZER_PACKAGES=(libclang-rt-14-dev)
@@ -125,6 +128,13 @@ wait_until() {
     done
 }
 
+# prints TEXT COMMAND...: true when COMMAND prints TEXT (for wait_until).
+prints() {
+    local text=$1
+    shift
+    [ "$("$@")" = "$text" ]
+}
+
 # stop_pids PID...: ends the processes a script started, by their ids, the
 # last started first (clients before their server): asks each to end
 # (SIGTERM), gives it at most 2 s, kills it (SIGKILL) if it is still running,
@@ -137,6 +147,16 @@ stop_pids() {
         wait_until 2 process_gone "$pid" || kill -KILL "$pid" 2>/dev/null || true
         wait "$pid" 2>/dev/null || true
     done
+}
+
+# foot_any_size: the option that lets a foot window take any size it is
+# given, or nothing where foot knows no such option: newer foot (1.21 on
+# Debian 13) keeps its window to whole character cells unless told not to,
+# Debian 12's 1.13 never does. One word, to be used unquoted.
+foot_any_size() {
+    if foot --override=resize-by-cells=no --check-config >/dev/null 2>&1; then
+        echo --override=resize-by-cells=no
+    fi
 }
 
 # stop_some PIDS PID...: stops those processes (stop_pids) and takes them

@@ -99,7 +99,8 @@ sway_open_window() {
     local app=$1
     shift
     [ $# -gt 0 ] || set -- cat
-    sway_spawn foot --app-id="$app" --title="$app" "$@"
+    # shellcheck disable=SC2046 # one word, or none
+    sway_spawn foot $(foot_any_size) --app-id="$app" --title="$app" "$@"
     wait_until 10 sway_shows "$app" || { echo "sway shows no window $app" >&2; return 1; }
 }
 sway_shows() { [ -n "$(sway_outer "$1")" ]; }

@@ -103,11 +103,6 @@ check_soon() {
     shift 2
     wait_until 5 prints "$expected" "$@" || check "$description" "$expected" "$("$@")"
 }
-prints() { # prints TEXT COMMAND...: true when COMMAND prints TEXT
-    local text=$1
-    shift
-    [ "$("$@")" = "$text" ]
-}
 
 # --- running the tests ---
 

@@ -9,8 +9,8 @@ EXTENSION=$2
 shift 2
 ONLY=("$@")
 HERE=$(dirname "$0")
-UNSAFE=$HERE/unsafe-mode@tests.deskslim.invalid
 . "$HERE/../../scripts/gnome.sh"
+UNSAFE=$(gnome_unsafe_extension)
 . "$HERE/../lib.sh"
 LIMIT_MS=2200
 
@@ -52,7 +52,8 @@ open_window() {
     wait_settled "$class"
 }
 
-foot_window() { open_window "$1" foot --app-id="$1" --window-size-pixels=700x500; }
+# shellcheck disable=SC2046
+foot_window() { open_window "$1" foot $(foot_any_size) --app-id="$1" --window-size-pixels=700x500; }
 
 # An X program on the shell's Xwayland, whose display and credentials it
 # names in X_DISPLAY and X_AUTHORITY.
@@ -67,17 +68,27 @@ xterm_window() {
 }
 
 # check_x_width WIDTH: the xterm is as wide as asked, less what its
-# character cells round off (its resize increment, WM_NORMAL_HINTS).
+# character cells round off (its resize increment, WM_NORMAL_HINTS; newer
+# xterm (398) names none there and still keeps to the cells of its default
+# font, 6 px wide).
 check_x_width() {
     local step width
     step=$(DISPLAY=$X_DISPLAY XAUTHORITY=$X_AUTHORITY xprop -name deskslim.x WM_NORMAL_HINTS |
         sed -n 's/.*resize increment: \([0-9]*\) by.*/\1/p')
+    step=${step:-6}
     width=$(width_of deskslim.x)
-    [ -n "$step" ] || { echo "    the xterm has no resize increment"; return 1; }
     check_range "width (cells of $step px)" $(($1 - step + 1)) "$1" "$width"
 }
 
 # --- with the extension ---
+
+# The shell loads the extension in the form made for it, as its own
+# command-line tool reports (ENABLED on GNOME 43, ACTIVE on later ones).
+test_extension_is_loaded() {
+    local state
+    state=$(gnome-extensions info "$(basename "$EXTENSION")" | sed -n 's/^ *State: //p')
+    [ "$state" = ENABLED ] || [ "$state" = ACTIVE ] || check "state of the extension" "ENABLED or ACTIVE" "$state"
+}
 
 test_narrows_to_70_keeping_the_corner() {
     local corner height
@@ -153,6 +164,34 @@ test_xwayland_window_through_the_extension() {
     (unset DISPLAY XAUTHORITY && run_deskslim /SIZE:200) && check_x_width 200
 }
 
+# Two monitors side by side, 1920 and 1280 px wide (before_test starts
+# the shell so): /RESTORE gives the work area of the window's own monitor,
+# on each of them, the lower-left corner kept at the monitor's left edge.
+test_restore_on_each_monitor() {
+    local monitors
+    monitors=$(gnome_eval '[0, 1].map(i => { const g = global.display.get_monitor_geometry(i);
+        return [g.x, g.width].join(" "); }).join(" ")')
+    check "monitors (left edge and width)" '"0 1920 1920 1280"' "$monitors" || return 1
+    foot_window deskslim.a || return 1
+    local monitor left width corner
+    for monitor in 0 1; do
+        left=$((monitor * 1920))
+        width=$((monitor == 0 ? 1920 : 1280))
+        gnome_eval "$(window_js deskslim.a).move_frame(true, $left, 300)" >/dev/null
+        gnome_wait_for "$(window_js deskslim.a).get_frame_rect().x" "$left" &&
+            wait_settled deskslim.a || { echo "    not moved to monitor $monitor"; return 1; }
+        run_deskslim /SIZE:150 && check "width on monitor $monitor" 150 "$(width_of deskslim.a)" ||
+            return 1
+        corner=$(corner_of deskslim.a) || return 1
+        run_deskslim /RESTORE || return 1
+        check "work area of monitor $monitor" "$width" \
+            "$(shell deskslim.a 'w.get_work_area_current_monitor().width')" &&
+            check "width after /RESTORE on monitor $monitor" "$width" "$(width_of deskslim.a)" &&
+            check "lower-left corner on monitor $monitor" "$corner" "$(corner_of deskslim.a)" &&
+            check "monitor" "$monitor" "$(shell deskslim.a 'w.get_monitor()')" || return 1
+    done
+}
+
 # --- without the extension ---
 
 # A Wayland window cannot be reached: it is left as it is.
@@ -171,6 +210,8 @@ test_without_extension_xwayland_window_through_x11() {
 }
 
 before_test() {
+    GNOME_MONITORS=(1920x1080)
+    [ "$1" != test_restore_on_each_monitor ] || GNOME_MONITORS=(1920x1080 1280x1024)
     case $1 in
     test_without_extension_*) gnome_start "$UNSAFE" ;;
     *) gnome_start "$UNSAFE" "$EXTENSION" ;;
@@ -178,6 +219,7 @@ before_test() {
 }
 after_test() { gnome_stop; }
 run_tests "" \
+    test_extension_is_loaded \
     test_narrows_to_70_keeping_the_corner \
     test_size_option_in_its_forms \
     test_restore_widens_to_the_work_area \
@@ -185,6 +227,7 @@ run_tests "" \
     test_fullscreen_window_is_narrowed \
     test_targets_the_focused_window \
     test_xwayland_window_through_the_extension \
+    test_restore_on_each_monitor \
     test_without_extension_wayland_window_is_kept \
     test_without_extension_xwayland_window_through_x11
 finish

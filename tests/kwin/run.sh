@@ -26,9 +26,11 @@ rect_of() {
 }
 
 # weston-terminal sizes itself in whole character cells: a width asked for
-# comes out at most one cell (9 px) narrower.
-check_width_near() { # check_width_near DESCRIPTION ASKED ACTUAL
-    check_range "$1" $(($2 - 8)) "$2" "$3"
+# comes out within one cell (9 px, or as given) of it: Debian 12's rounds
+# down to whole cells, Debian 13's to the nearest.
+check_width_near() { # check_width_near DESCRIPTION ASKED ACTUAL [CELL]
+    local cell=${4:-9}
+    check_range "$1" $(($2 - cell + 1)) $(($2 + cell - 1)) "$3"
 }
 
 open_terminal() {
@@ -62,8 +64,7 @@ test_the_active_window_is_the_target() {
     first=$TERM_PID
     open_terminal || return 1
     second=$TERM_PID
-    kwin_eval "workspace.clientList().forEach(function (c) {
-        if (c.pid == $first) workspace.activeClient = c; });" >/dev/null
+    kwin_eval "windows().forEach(function (c) { if (c.pid == $first) activate(c); });" >/dev/null
     check "first window active" 1 "$(window_of "$first" | cut -d' ' -f5)" || return 1
     secondShape=$(rect_of "$second") || return 1
     run_deskslim /SIZE:300 || return 1
@@ -72,7 +73,66 @@ test_the_active_window_is_the_target() {
         check "first window still active" 1 "$(window_of "$first" | cut -d' ' -f5)"
 }
 
-kwin_start "$WORK" || exit 1
+# An X program on KWin's Xwayland: xterm, whose smallest width is below
+# 70 px, comes within one of its character cells (6 px) of each width:
+# KWin 5 keeps Debian 12's xterm to the cells its size hints name (67 px
+# for 70), Debian 13's names none and gets 70.
+test_xwayland_xterm_narrow_size_and_restore() {
+    local t corner
+    kwin_run env DISPLAY="$KWIN_X_DISPLAY" xterm -geometry 80x24
+    t=$SPAWNED_PID
+    kwin_wait_window "$t" || return 1
+    corner=$(corner_of "$t") || return 1
+    run_deskslim && check_width_near "width after narrowing" 70 "$(width_of "$t")" 6 &&
+        check "corner after narrowing" "$corner" "$(corner_of "$t")" || return 1
+    run_deskslim /SIZE:200 && check_width_near "width after /SIZE:200" 200 "$(width_of "$t")" 6 ||
+        return 1
+    run_deskslim /RESTORE && check_width_near "width after /RESTORE" 1024 "$(width_of "$t")" 6 &&
+        check "corner after /RESTORE" "$corner" "$(corner_of "$t")" &&
+        check "window active" 1 "$(window_of "$t" | cut -d' ' -f5)"
+}
+
+# Two outputs side by side, 1920 and 1280 px wide (kwin_start
+# --two-outputs): /RESTORE gives the work area of the window's own output,
+# on each of them, the lower-left corner kept at the output's left edge.
+test_restore_on_each_output() {
+    local t output left width corner
+    open_terminal || return 1
+    t=$TERM_PID
+    for output in 0 1; do
+        left=$((output * 1920))
+        width=$((output == 0 ? 1920 : 1280))
+        kwin_eval "windows().forEach(function (c) {
+            if (c.pid != $t) return;
+            var g = c.frameGeometry;
+            c.frameGeometry = {x: $left, y: 200, width: g.width, height: g.height}; });" >/dev/null
+        check_soon "left edge before output $output's test" "$left" left_of "$t" || return 1
+        run_deskslim /SIZE:300 && check_width_near "width on output $output" 300 "$(width_of "$t")" ||
+            return 1
+        corner=$(corner_of "$t") || return 1
+        run_deskslim /RESTORE &&
+            check_width_near "width after /RESTORE on output $output" "$width" "$(width_of "$t")" &&
+            check "corner after /RESTORE on output $output" "$corner" "$(corner_of "$t")" || return 1
+    done
+}
+
+# tests_on DIR KWIN_START_OPTION TEST...: one KWin for those of the tests
+# asked for, each test on its own clients.
+tests_on() {
+    local dir=$1 option=$2 test chosen=()
+    shift 2
+    for test in "$@"; do
+        selected "$test" && chosen+=("$test")
+    done
+    [ ${#chosen[@]} -gt 0 ] || return 0
+    if [ -z "${LIST_TESTS:-}" ]; then
+        mkdir "$dir" && kwin_start "$dir" ${option:+"$option"} || exit 1
+    fi
+    run_tests "" "${chosen[@]}"
+    kwin_stop
+}
 after_test() { kwin_close; }
-run_tests "" test_narrow_size_and_restore_keep_the_corner test_the_active_window_is_the_target
+tests_on "$WORK/one" "" test_narrow_size_and_restore_keep_the_corner \
+    test_the_active_window_is_the_target test_xwayland_xterm_narrow_size_and_restore
+tests_on "$WORK/two" --two-outputs test_restore_on_each_output
 finish
