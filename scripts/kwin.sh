@@ -10,6 +10,7 @@ KWIN_PACKAGES=(kwin-wayland weston dbus-daemon dbus-bin libkf5screen-bin qtwayla
     x11-utils)
 
 KWIN_PIDS=()
+KWIN_CLIENTS=()
 
 # kwin_start DIR [--two-outputs]: starts kwin_wayland --virtual in DIR (a
 # private runtime directory is made there) with Xwayland, and waits for its
@@ -31,25 +32,24 @@ kwin_start() {
     chmod +x "$KWIN_DIR/x-ready"
     rm -f "$KWIN_DIR/x-display"
     unset DISPLAY WAYLAND_DISPLAY
-    QT_QPA_PLATFORM=offscreen KWIN_SCREENSHOT_NO_PERMISSION_CHECKS=1 \
+    spawn KWIN_PIDS env QT_QPA_PLATFORM=offscreen KWIN_SCREENSHOT_NO_PERMISSION_CHECKS=1 \
         "$KWIN_DIR/kwin_wayland" --virtual --xwayland --socket kwin-test "${size[@]}" \
-        "$KWIN_DIR/x-ready" >"$KWIN_DIR/kwin.log" 2>&1 &
-    KWIN_PIDS+=($!)
-    local i
+        "$KWIN_DIR/x-ready" >"$KWIN_DIR/kwin.log" 2>&1
     KWIN_X_DISPLAY=
-    for i in $(seq 200); do
-        [ -n "$KWIN_X_DISPLAY" ] || read -r KWIN_X_DISPLAY 2>/dev/null <"$KWIN_DIR/x-display" || true
-        if [ -n "$KWIN_X_DISPLAY" ] && [ -S "$XDG_RUNTIME_DIR/kwin-test" ] &&
-            dbus-send --session --print-reply --dest=org.kde.KWin /Scripting \
-                org.freedesktop.DBus.Peer.Ping >/dev/null 2>&1; then
-            export WAYLAND_DISPLAY=kwin-test
-            [ "${2:-}" != --two-outputs ] || kwin_scale_second_output
-            return
-        fi
-        sleep 0.05
-    done
-    echo "kwin_wayland did not start: $(tail -n 3 "$KWIN_DIR/kwin.log")" >&2
-    return 1
+    if ! wait_until 30 kwin_answers; then
+        echo "kwin_wayland did not start: $(tail -n 3 "$KWIN_DIR/kwin.log")" >&2
+        return 1
+    fi
+    export WAYLAND_DISPLAY=kwin-test
+    [ "${2:-}" != --two-outputs ] || kwin_scale_second_output
+}
+# kwin_answers: true once KWin's Xwayland has named its display (in
+# KWIN_X_DISPLAY) and its scripting service answers.
+kwin_answers() {
+    [ -n "$KWIN_X_DISPLAY" ] || read -r KWIN_X_DISPLAY 2>/dev/null <"$KWIN_DIR/x-display" || true
+    [ -n "$KWIN_X_DISPLAY" ] && [ -S "$XDG_RUNTIME_DIR/kwin-test" ] &&
+        dbus-send --session --print-reply --dest=org.kde.KWin /Scripting \
+            org.freedesktop.DBus.Peer.Ping >/dev/null 2>&1
 }
 
 # kwin_scale_second_output: scales the second output by 1.5 and waits until
@@ -60,11 +60,7 @@ kwin_scale_second_output() {
     name=$(kwin_eval 'print(screens()[1].name);')
     KSCREEN_BACKEND_INPROCESS=1 QT_QPA_PLATFORM=wayland timeout 10 \
         kscreen-doctor "output.$name.scale.1.5" >>"$KWIN_DIR/kwin.log" 2>&1 || true
-    local i
-    for i in $(seq 100); do
-        [ "$(kwin_screens)" = "0 1920 1920 1280" ] && return 0
-        sleep 0.05
-    done
+    wait_until 5 prints "0 1920 1920 1280" kwin_screens && return 0
     echo "the second output is not 1280 px wide: $(kwin_screens)" >&2
     return 1
 }
@@ -95,7 +91,7 @@ function screens() {
 # script's object is /Scripting/ScriptN on KWin 6, /N on KWin 5.
 kwin_eval() {
     # Unique also when called in a subshell.
-    local tag="probe$BASHPID-$RANDOM" file id i path
+    local tag="probe$BASHPID-$RANDOM" file id path
     file="$KWIN_DIR/$tag.js"
     printf 'print("%s-begin");\n%s\n%s\nprint("%s-end");\n' "$tag" "$KWIN_PRELUDE" "$1" "$tag" >"$file"
     id=$(dbus-send --session --print-reply --dest=org.kde.KWin /Scripting \
@@ -104,10 +100,7 @@ kwin_eval() {
         dbus-send --session --print-reply --dest=org.kde.KWin "$path" org.kde.kwin.Script.run \
             >/dev/null 2>&1 && break
     done
-    for i in $(seq 100); do
-        grep -q "js: $tag-end" "$KWIN_DIR/kwin.log" && break
-        sleep 0.02
-    done
+    wait_until 5 grep -q "js: $tag-end" "$KWIN_DIR/kwin.log"
     dbus-send --session --print-reply --dest=org.kde.KWin /Scripting \
         org.kde.kwin.Scripting.unloadScript string:"$tag" >/dev/null 2>&1
     rm -f "$file"
@@ -131,25 +124,27 @@ kwin_windows() {
 });'
 }
 
-# kwin_run COMMAND...: a client, stopped with the rest.
+# kwin_run COMMAND...: a client, stopped with the rest (or alone with
+# kwin_close); SPAWNED_PID is its id.
 kwin_run() {
-    "$@" >/dev/null 2>&1 &
-    KWIN_PIDS+=($!)
-    KWIN_LAST_PID=$!
+    spawn KWIN_PIDS "$@" >/dev/null 2>&1
+    KWIN_CLIENTS+=("$SPAWNED_PID")
+}
+
+# kwin_close: stops the clients kwin_run started, KWin stays.
+kwin_close() {
+    stop_some KWIN_PIDS "${KWIN_CLIENTS[@]}"
+    KWIN_CLIENTS=()
 }
 
 # kwin_wait_window PID: waits until KWin shows a window of that process.
 kwin_wait_window() {
-    local i
-    for i in $(seq 100); do
-        kwin_windows | grep -q "^$1 " && return 0
-        sleep 0.05
-    done
-    echo "no window of process $1 appeared" >&2
-    return 1
+    wait_until 10 kwin_shows "$1" || { echo "no window of process $1 appeared" >&2; return 1; }
 }
+kwin_shows() { kwin_windows | grep -q "^$1 "; }
 
 kwin_stop() {
     stop_pids "${KWIN_PIDS[@]}"
     KWIN_PIDS=()
+    KWIN_CLIENTS=()
 }

@@ -12,7 +12,7 @@ fish_file=$3
 
 # fish keeps its variables in the home: a home of the test's own.
 home=$(mktemp -d)
-trap 'rm -rf "$home"' EXIT
+on_exit 'rm -rf "$home"'
 export HOME=$home XDG_CONFIG_HOME=$home/.config XDG_DATA_HOME=$home/.local/share
 export XDG_CACHE_HOME=$home/.cache
 
@@ -72,7 +72,5 @@ test_zsh_file_reads() {
         check "zsh #compdef line" "#compdef deskslim deskslim-widen" "$(head -n1 "$zsh_file")"
 }
 
-run_test test_bash_completes_both_forms
-run_test test_fish_completes_both_forms
-run_test test_zsh_file_reads
+run_tests "" test_bash_completes_both_forms test_fish_completes_both_forms test_zsh_file_reads
 finish

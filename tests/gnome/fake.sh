@@ -3,28 +3,23 @@
 # it: the extension absent, silent, answering with the wrong types or with
 # frames out of range, a bus that never speaks, and a stand-in that logs
 # the calls of a whole run.
-#   fake.sh DESKSLIM FAKESHELL
+#   fake.sh DESKSLIM FAKESHELL [TEST...]
 set -uo pipefail
 DESKSLIM=$1
 FAKESHELL=$2
+shift 2
+ONLY=("$@")
 . "$(dirname "$0")/../../scripts/gnome.sh"
-
 . "$(dirname "$0")/../lib.sh"
 LIMIT_MS=1000
-trap gnome_stop EXIT
+on_exit gnome_stop
 
-# Starts the stand-in; its calls go to FAKE_LOG.
+# Starts the stand-in; its calls go to FAKE_LOG; FAKE_PID is its process.
 start_fake() {
     FAKE_LOG=$GNOME_ROOT/calls
-    "$FAKESHELL" "$@" >"$FAKE_LOG" 2>&1 &
-    GNOME_PIDS+=($!)
-    local i
-    for i in $(seq 250); do
-        grep '^ready$' "$FAKE_LOG" >/dev/null && return 0
-        sleep 0.02
-    done
-    echo "    fakeshell $* did not start"
-    return 1
+    spawn GNOME_PIDS "$FAKESHELL" "$@" >"$FAKE_LOG" 2>&1
+    FAKE_PID=$SPAWNED_PID
+    wait_until 5 grep -qx ready "$FAKE_LOG" || { echo "    fakeshell $* did not start"; return 1; }
 }
 
 calls() { grep -v '^ready$' "$FAKE_LOG" | grep -v '^GetFocused$' | tr '\n' ';'; }
@@ -88,19 +83,17 @@ test_frames_out_of_range() {
                 return 1
             fi
         done <"$FAKE_LOG"
-        kill "${GNOME_PIDS[-1]}"
-        wait "${GNOME_PIDS[-1]}" 2>/dev/null
-        unset 'GNOME_PIDS[-1]'
+        stop_some GNOME_PIDS "$FAKE_PID"
     done
 }
 
-for t in test_no_bus_ends_at_once test_extension_absent test_extension_silent \
+before_test() {
+    gnome_bus_start || return 1
+    unset DISPLAY DESKSLIM_DESKTOP
+}
+after_test() { gnome_stop; }
+run_tests "" test_no_bus_ends_at_once test_extension_absent test_extension_silent \
     test_bus_never_greets test_wrong_types_are_not_read \
     test_narrow_goes_through_10px_and_activates test_restore_takes_the_work_area_width \
-    test_frames_out_of_range; do
-    gnome_bus_start || exit 1
-    unset DISPLAY DESKSLIM_DESKTOP
-    run_test "$t"
-    gnome_stop
-done
+    test_frames_out_of_range
 finish

@@ -14,6 +14,8 @@
 #include <systemd/sd-bus.h>
 #include <unistd.h>
 
+#include "../fakebus.h"
+
 namespace {
 
 constexpr const char* kService = "invalid.deskslim.Shell";
@@ -125,13 +127,5 @@ int main(int argc, char** argv) {
         pause(); // the calls wait unread
         return 0;
     }
-    for (;;) {
-        int processed = sd_bus_process(bus, nullptr);
-        if (processed < 0) {
-            return 1;
-        }
-        if (processed == 0 && sd_bus_wait(bus, UINT64_MAX) < 0) {
-            return 1;
-        }
-    }
+    return ServeBus(bus);
 }

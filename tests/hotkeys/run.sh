@@ -14,10 +14,8 @@ TESTWINDOW=$3
 WM=yes # every desktop here frames its windows
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
-. "$root/scripts/x11.sh"
-. "$root/scripts/wm.sh"
-. "$root/scripts/i3.sh"
 . "$root/tests/x11/lib.sh"
+. "$root/scripts/i3.sh"
 
 # Every setting a recipe or a desktop writes goes to a home of the test's
 # own, and deskslim is on PATH as the recipes name it.
@@ -29,7 +27,7 @@ mkdir "$TEST_HOME/bin"
 ln -s "$DESKSLIM" "$TEST_HOME/bin/deskslim"
 export PATH=$TEST_HOME/bin:$PATH
 unset DBUS_SESSION_BUS_ADDRESS WAYLAND_DISPLAY SWAYSOCK I3SOCK DESKSLIM_DESKTOP
-trap 'wm_stop; rm -rf "$TEST_HOME"' EXIT
+on_exit 'rm -rf "$TEST_HOME"'
 
 # The key every recipe binds, and the command.
 COMMAND='deskslim /TOGGLE /SIZE:120'
@@ -72,39 +70,26 @@ normal_keys() {
 
 # --- Desktops under test: openbox, xbindkeys, sxhkd, i3, KDE, Xfce ---------
 
-# wait_for WHAT VALUE COMMAND...: waits (at most 5 s) until the command
-# prints the value.
-wait_for() {
-    local what=$1 value=$2 i
-    shift 2
-    for i in $(seq 250); do
-        [ "$("$@")" = "$value" ] && return 0
-        sleep 0.02
-    done
-    check "$what" "$value" "$("$@")"
-}
-
 # press_until_ready KEY MARKER: presses a probe key that the test bound to
-# "touch MARKER" beside the recipe, until the marker appears: from then on
-# the key daemon has taken its configuration and grabbed its keys.
+# "touch MARKER" beside the recipe, until the marker appears (at most 10 s):
+# from then on the key daemon has taken its configuration and grabbed its
+# keys.
 press_until_ready() {
-    local i
-    for i in $(seq 100); do
-        xdotool key "$1"
-        sleep 0.05
-        [ -e "$2" ] && return 0
-    done
-    echo "    the probe key $1 never ran"
-    return 1
+    wait_until 10 press_and_look "$1" "$2" || { echo "    the probe key $1 never ran"; return 1; }
+}
+press_and_look() {
+    xdotool key "$1"
+    sleep 0.05
+    [ -e "$2" ]
 }
 
 # press_toggles WINDOW: Super+Ctrl+S narrows the window to 120 px and, pressed
 # again, widens it back.
 press_toggles() {
     local wide
-    wide=$(width_of "$1")
-    xdotool key super+ctrl+s && wait_for "width of $1" 120 width_of "$1" &&
-        xdotool key super+ctrl+s && wait_for "width of $1" "$wide" width_of "$1"
+    wide=$(width_of "$1") || return 1
+    xdotool key super+ctrl+s && check_soon "width of $1" 120 width_of "$1" &&
+        xdotool key super+ctrl+s && check_soon "width of $1" "$wide" width_of "$1"
 }
 
 test_openbox_recipe_runs_deskslim() {
@@ -183,11 +168,11 @@ test_i3_recipe_runs_deskslim() {
     x11_run xlogo -title left
     i3_wait_window left || return 1
     x11_run xlogo -title right
-    i3_wait_window right && wait_for "the focused window" right i3_focused || return 1
+    i3_wait_window right && check_soon "the focused window" right i3_focused || return 1
     local wide
-    wide=$(i3_width right)
-    xdotool key super+ctrl+s && wait_for "width of right" 120 i3_width right &&
-        xdotool key super+ctrl+s && wait_for "width of right" "$wide" i3_width right
+    wide=$(i3_width right) && [ -n "$wide" ] || return 1
+    xdotool key super+ctrl+s && check_soon "width of right" 120 i3_width right &&
+        xdotool key super+ctrl+s && check_soon "width of right" "$wide" i3_width right
 }
 
 # KDE's global shortcut service with KWin's own shortcuts registered, as on
@@ -200,14 +185,8 @@ test_kde_recipe_runs_deskslim() {
     export QT_QPA_PLATFORM=xcb
     wm_start kwin || return 1
     export DBUS_SESSION_BUS_ADDRESS="unix:path=$WM_HOME/run/bus"
-    local i components=""
-    for i in $(seq 150); do
-        components=$(dbus-send --session --print-reply --dest=org.kde.kglobalaccel /kglobalaccel \
-            org.kde.KGlobalAccel.allComponents 2>/dev/null)
-        [[ $components == *deskslim_toggle_desktop* && $components == */component/kwin* ]] && break
-        sleep 0.1
-    done
-    [[ $components == *deskslim_toggle_desktop* ]] ||
+    wait_until 15 kde_components_ready
+    [[ $KDE_COMPONENTS == *deskslim_toggle_desktop* ]] ||
         { echo "    KDE's shortcut service took no deskslim shortcut"; return 1; }
     # Meta+Ctrl+S as Qt numbers it: Meta 0x10000000, Ctrl 0x04000000, S 0x53.
     local owners
@@ -216,6 +195,14 @@ test_kde_recipe_runs_deskslim() {
         sed -n 's/^ *string "\(.*\)"$/\1/p' | sed -n '3~6p' | sort -u | tr '\n' ' ')
     check "owners of Meta+Ctrl+S" "deskslim-toggle.desktop " "$owners" || return 1
     open_window 400 300 100 100 && press_toggles "$WIN"
+}
+
+# kde_components_ready: true once KDE's shortcut service has the recipe's
+# shortcut and KWin's own; leaves its components in KDE_COMPONENTS.
+kde_components_ready() {
+    KDE_COMPONENTS=$(dbus-send --session --print-reply --dest=org.kde.kglobalaccel /kglobalaccel \
+        org.kde.KGlobalAccel.allComponents 2>/dev/null)
+    [[ $KDE_COMPONENTS == *deskslim_toggle_desktop* && $KDE_COMPONENTS == */component/kwin* ]]
 }
 
 xfce_overridden() { xfconf-query -c xfce4-keyboard-shortcuts -p /commands/custom/override 2>/dev/null; }
@@ -229,7 +216,7 @@ test_xfce_recipe_runs_deskslim() {
     export DBUS_SESSION_BUS_ADDRESS="unix:path=$WM_HOME/run/bus"
     x11_run xfsettingsd --no-daemon --replace
     # At its first start xfsettingsd makes the default shortcuts the user's.
-    wait_for "xfsettingsd's shortcuts" true xfce_overridden || return 1
+    check_soon "xfsettingsd's shortcuts" true xfce_overridden || return 1
     local probe=$TEST_HOME/xfce-ready
     xfconf-query -c xfce4-keyboard-shortcuts -p '/commands/custom/<Primary><Super>F12' -n \
         -t string -s "touch $probe" || return 1
@@ -343,17 +330,9 @@ sway) tests=(test_sway_recipe_overwrites_no_binding test_sway_check_finds_an_ove
     exit 2
     ;;
 esac
-for name in "${tests[@]}"; do
-    # Each test in a subshell of its own, with its own desktop, stopped at its end.
-    (
-        trap 'wm_stop' EXIT
-        "$name"
-    ) && {
-        echo "ok   $DESKTOP ${name#test_}"
-        passed=$((passed + 1))
-    } || {
-        echo "FAIL $DESKTOP ${name#test_}"
-        failed=$((failed + 1))
-    }
-done
+# Each test starts a desktop of its own, in a subshell of its own, which
+# keeps what the test exports to itself; the desktop is stopped at its end.
+TEST_SUBSHELL=1
+after_test() { stop_display; }
+run_tests "$DESKTOP" "${tests[@]}"
 finish

@@ -17,6 +17,8 @@
 #include <systemd/sd-bus.h>
 #include <unistd.h>
 
+#include "../fakebus.h"
+
 namespace {
 
 const char* mode = "";
@@ -197,13 +199,5 @@ int main(int argc, char** argv) {
         return 1;
     }
     Log("ready");
-    for (;;) {
-        int r = sd_bus_process(bus, nullptr);
-        if (r < 0) {
-            return 1;
-        }
-        if (r == 0 && sd_bus_wait(bus, UINT64_MAX) < 0) {
-            return 1;
-        }
-    }
+    return ServeBus(bus);
 }
