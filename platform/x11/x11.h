@@ -19,8 +19,24 @@ enum Atom {
     NET_FRAME_EXTENTS,
     GTK_FRAME_EXTENTS,
     NET_WM_WINDOW_TYPE,
+    // The window types deskslim knows (target.cpp): the first two may be
+    // the target, the others never are.
+    NET_WM_WINDOW_TYPE_NORMAL,
+    NET_WM_WINDOW_TYPE_DIALOG,
+    NET_WM_WINDOW_TYPE_NOTIFICATION,
+    NET_WM_WINDOW_TYPE_TOOLTIP,
+    NET_WM_WINDOW_TYPE_POPUP_MENU,
+    NET_WM_WINDOW_TYPE_DROPDOWN_MENU,
+    NET_WM_WINDOW_TYPE_COMBO,
+    NET_WM_WINDOW_TYPE_DND,
+    NET_WM_WINDOW_TYPE_SPLASH,
+    NET_WM_WINDOW_TYPE_TOOLBAR,
+    NET_WM_WINDOW_TYPE_MENU,
+    NET_WM_WINDOW_TYPE_UTILITY,
     NET_WM_WINDOW_TYPE_DOCK,
     NET_WM_WINDOW_TYPE_DESKTOP,
+    KDE_NET_WM_WINDOW_TYPE_OVERRIDE,
+    KDE_NET_WM_WINDOW_TYPE_ON_SCREEN_DISPLAY,
     NET_WM_STATE,
     NET_WM_STATE_HIDDEN,
     NET_WM_STATE_MAXIMIZED_HORZ,
@@ -87,7 +103,6 @@ Property TakeProperty(xcb_window_t window, Atom atom, xcb_get_property_cookie_t 
 Property ReadProperty(xcb_window_t window, Atom atom, xcb_atom_t type);
 void FreeProperty(Property* property);
 bool PropertyHas(const Property& property, uint32_t value);
-bool ReadCardinal(xcb_window_t window, Atom atom, uint32_t* value);
 
 // target.cpp
 bool FindTargetWindow();

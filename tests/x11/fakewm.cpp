@@ -2,8 +2,9 @@
 // tests. It prints "ready" once it is in place and runs until killed.
 //   fakewm [ewmh] [moveresize] [stacking=normal|reversed|stale] [fillers=N]
 //          [reparent]
-// ewmh         names a check window and the EWMH features it supports, on
-//              desktop 0
+// ewmh         names a check window (mapped off screen) and the EWMH
+//              features it supports, on desktop 0, and gives each client
+//              mapped WM_STATE
 // moveresize   also claims _NET_MOVERESIZE_WINDOW, and ignores it
 // stacking=    keeps _NET_CLIENT_LIST_STACKING bottom to top (normal), top
 //              first (reversed), or updated on maps only, never on a
@@ -56,7 +57,10 @@ xcb_window_t NewWindow(xcb_window_t parent, int16_t x, int16_t y, uint16_t width
 }
 
 void StartEwmh() {
+    // Mapped off screen, as window managers keep a window of their own to
+    // hold the focus when no client has it.
     xcb_window_t check = NewWindow(screen->root, -10, -10, 1, 1, 0);
+    xcb_map_window(c, check);
     ownWindows.push_back(check);
     SetWords(check, "_NET_SUPPORTING_WM_CHECK", XCB_ATOM_WINDOW, {check});
     SetWords(screen->root, "_NET_SUPPORTING_WM_CHECK", XCB_ATOM_WINDOW, {check});
@@ -202,7 +206,15 @@ bool Handle(const xcb_generic_event_t* event) {
     case XCB_CONFIGURE_REQUEST:
         Configure(reinterpret_cast<const xcb_configure_request_event_t*>(event));
         return false;
-    case XCB_MAP_NOTIFY:
+    case XCB_MAP_NOTIFY: {
+        // A client it does not frame is still managed: it gets WM_STATE.
+        const auto* map = reinterpret_cast<const xcb_map_notify_event_t*>(event);
+        if (ewmh && !reparent && map->override_redirect == 0 && !Own(map->window) &&
+            map->event == screen->root) {
+            SetWords(map->window, "WM_STATE", Intern("WM_STATE"), {1, 0});
+        }
+        return true;
+    }
     case XCB_UNMAP_NOTIFY:
         return true;
     case XCB_CONFIGURE_NOTIFY:

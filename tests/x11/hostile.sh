@@ -158,6 +158,47 @@ TABLE
 }
 options_of() { [ "$1" = - ] || echo "${1//,/ }"; }
 
+# The window with the keyboard focus is the target, though the window
+# manager names another active one on top; a focus on a window that is no
+# target (a dock, one of the window manager's own, the root, none) leaves
+# it to the active window. A table: the focus ("low", "dock", "own",
+# "root", "none", "pointer-root") and which window is the target.
+case_focus() {
+    local focus target own
+    while read -r focus target; do
+        x11_start && start_fakewm ewmh stacking=normal || return 1
+        open_window 1024 30 0 0 type=_NET_WM_WINDOW_TYPE_DOCK || return 1
+        local dock=$WIN
+        open_window 300 200 50 50 || return 1
+        LOW=$WIN
+        open_window 300 200 500 300 activate || return 1
+        HIGH=$WIN
+        wait_listed "$HIGH" || return 1
+        # The window manager's own, mapped: its check window.
+        own=$(xprop -root _NET_SUPPORTING_WM_CHECK | sed -n 's/.*# //p')
+        case $focus in
+        low) xdotool windowfocus "$LOW" ;;
+        dock) xdotool windowfocus "$dock" ;;
+        own) xdotool windowfocus "$own" ;;
+        root) xdotool windowfocus "$(xwininfo -root | sed -n 's/.*Window id: \(0x[0-9a-f]*\).*/\1/p')" ;;
+        none) xdotool windowfocus 0 ;;
+        esac # pointer-root: as the server starts
+        if [ "$target" = low ]; then
+            narrowed "$LOW" "$HIGH" 300 || { echo "    focus on $focus"; return 1; }
+        else
+            narrowed "$HIGH" "$LOW" 300 || { echo "    focus on $focus"; return 1; }
+        fi
+        stop_display
+    done <<'TABLE'
+low          low
+dock         high
+own          high
+root         high
+none         high
+pointer-root high
+TABLE
+}
+
 # Minimized, but still mapped; its state comes late in a long list.
 case_hidden_on_top() {
     local pad
@@ -231,6 +272,52 @@ case_input_only_on_top() {
     local w=$WIN
     open_window 600 500 0 0 input-only || return 1
     narrowed "$w" "$WIN" 600
+}
+
+# The first window type deskslim knows decides: a window above another
+# that is of a type never acted on (a Plasma notification lists NOTIFICATION,
+# KDE's OVERRIDE, then NORMAL) leaves the target to the one below. A table:
+# the upper window's types, in order, and which window is the target.
+case_window_types() {
+    x11_start || return 1
+    local types target options type lower upper upperWidth
+    while read -r types target; do
+        options=()
+        for type in ${types//,/ }; do
+            options+=("type=$type")
+        done
+        open_window 300 200 50 50 || return 1
+        lower=$WIN
+        open_window 400 300 400 300 "${options[@]}" || return 1
+        upper=$WIN
+        upperWidth=$(width_of_inner "$upper") || return 1
+        ends_in_time || return 1
+        if [ "$target" = lower ]; then
+            check "$types: lower window" 70 "$(width_of_inner "$lower")" &&
+                check "$types: upper window" "$upperWidth" "$(width_of_inner "$upper")" || return 1
+        else
+            check "$types: upper window" 70 "$(width_of_inner "$upper")" &&
+                check "$types: lower window" 300 "$(width_of_inner "$lower")" || return 1
+        fi
+        close_windows
+    done <<'TABLE'
+_NET_WM_WINDOW_TYPE_NOTIFICATION,_KDE_NET_WM_WINDOW_TYPE_OVERRIDE,_NET_WM_WINDOW_TYPE_NORMAL lower
+_KDE_NET_WM_WINDOW_TYPE_OVERRIDE,_NET_WM_WINDOW_TYPE_NORMAL lower
+_KDE_NET_WM_WINDOW_TYPE_ON_SCREEN_DISPLAY lower
+_NET_WM_WINDOW_TYPE_TOOLTIP lower
+_NET_WM_WINDOW_TYPE_POPUP_MENU lower
+_NET_WM_WINDOW_TYPE_DROPDOWN_MENU lower
+_NET_WM_WINDOW_TYPE_COMBO lower
+_NET_WM_WINDOW_TYPE_DND lower
+_NET_WM_WINDOW_TYPE_SPLASH lower
+_NET_WM_WINDOW_TYPE_TOOLBAR lower
+_NET_WM_WINDOW_TYPE_MENU lower
+_NET_WM_WINDOW_TYPE_UTILITY,_NET_WM_WINDOW_TYPE_NORMAL lower
+_NET_WM_WINDOW_TYPE_DESKTOP lower
+_DESKSLIM_TEST_UNKNOWN,_NET_WM_WINDOW_TYPE_NORMAL,_NET_WM_WINDOW_TYPE_DOCK upper
+_NET_WM_WINDOW_TYPE_DIALOG upper
+_DESKSLIM_TEST_UNKNOWN upper
+TABLE
 }
 
 # DOCK is the 17th type in the dock's list.

@@ -130,9 +130,17 @@ make_active() {
     else
         xdotool windowraise "$1" windowfocus "$1"
     fi
-    wait_until 5 is_active "$1" || { echo "    the window did not become active"; return 1; }
+    wait_until 5 is_active "$1" && wait_until 5 has_focus "$1" ||
+        { echo "    the window did not become active"; return 1; }
 }
 is_active() { [ "$(active_window)" = "$1" ]; }
+# has_focus WINDOW: the input focus is in the window or its frame (a window
+# manager may name a window active before it moves the focus there).
+has_focus() {
+    local focus
+    focus=$(printf '0x%x' "$(xdotool getwindowfocus 2>/dev/null)")
+    [ "$focus" = "$1" ] || [ "$(x11_frame "$focus")" = "$(x11_frame "$1")" ]
+}
 
 # narrows_keeping_corner WIDTH: deskslim without arguments makes a 400x300
 # window WIDTH wide, keeping its height and lower-left corner, and active.

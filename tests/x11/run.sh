@@ -65,27 +65,22 @@ test_narrow_mode_passes_through_10px() {
     check "inner widths in restore mode" "$((1024 - decoration))" "$(widths_seen "$log")"
 }
 
-# With a window manager the target is its active window, even when another
-# is on top; without one, the topmost window.
-test_targets_the_active_window_else_the_topmost() {
-    local low high lowWidth highWidth target other otherWidth
+# The window with the keyboard focus is the target, with or without a
+# window manager, even when another is on top.
+test_targets_the_focused_window() {
+    local low high highWidth
     open_window 300 200 50 50 || return 1
     low=$WIN
     open_window 300 200 500 300 || return 1
     high=$WIN
-    lowWidth=$(width_of "$low") && highWidth=$(width_of "$high") || return 1
+    highWidth=$(width_of "$high") || return 1
     xdotool windowfocus "$low" 2>/dev/null
-    wait_until 2 is_active "$low" || check "active window before" "$low" "$(active_window)" ||
+    wait_until 2 is_active "$low" || check "focused window before" "$low" "$(active_window)" ||
         return 1
-    if [ -n "$WM" ]; then
-        target=$low other=$high otherWidth=$highWidth
-    else
-        target=$high other=$low otherWidth=$lowWidth
-    fi
     run_deskslim || return 1
-    check "target width" 70 "$(width_of "$target")" &&
-        check "other width" "$otherWidth" "$(width_of "$other")" &&
-        check "active window" "$target" "$(active_window)"
+    check "target width" 70 "$(width_of "$low")" &&
+        check "other width" "$highWidth" "$(width_of "$high")" &&
+        check "active window" "$low" "$(active_window)"
 }
 
 test_size_hints_limit_the_narrowing() {
@@ -195,7 +190,7 @@ common_tests=(
     test_size_option_in_its_forms
     test_restore_widens_to_the_desktop
     test_narrow_mode_passes_through_10px
-    test_targets_the_active_window_else_the_topmost
+    test_targets_the_focused_window
     test_size_hints_limit_the_narrowing
     test_odd_widths_end_cleanly
     test_target_destroyed_while_running
