@@ -43,6 +43,9 @@ enum Atom {
     NET_WM_STATE_MAXIMIZED_VERT,
     NET_WM_STATE_FULLSCREEN,
     NET_MOVERESIZE_WINDOW,
+    NET_CLIENT_LIST,
+    NET_WM_STRUT,
+    NET_WM_STRUT_PARTIAL,
     NET_WM_NAME,
     WM_STATE,
     WM_NORMAL_HINTS,
@@ -123,6 +126,18 @@ DeskFrame VisibleFrameOf(const Placement& p);
 // place.cpp
 bool PlaceWindow(const DeskRect& outer);
 void ActivateWindow();
+
+// workarea.cpp
+// Asks for the windows that may reserve struts (the window manager's
+// clients, and the root's children), before the monitors are asked for, so
+// that the answers come with theirs; X11WorkAreaOf takes them: the part of
+// monitor that the docks' struts leave free.
+struct X11StrutWindows {
+    xcb_get_property_cookie_t clients;
+    xcb_query_tree_cookie_t tree;
+};
+X11StrutWindows X11AskStrutWindows();
+DeskRect X11WorkAreaOf(const DeskRect& monitor, X11StrutWindows asked);
 
 // describe.cpp
 void X11DescribeTarget(char* text, size_t size);

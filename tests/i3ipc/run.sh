@@ -99,12 +99,14 @@ test_floating_window_on_each_output() {
         check "lower-left corner" "$corner" "$(corner_of floatR)" &&
         check "focused" floatR "$(focused)" || return 1
     run_deskslim /SIZE:120 && check "width with /SIZE:120" 120 "$(width_of floatR)" || return 1
+    # Widened to the output's width, it moves left onto the output, its
+    # bottom edge kept.
     run_deskslim /RESTORE && check "width of the second output" 1920 "$(width_of floatR)" &&
-        check "lower-left corner after /RESTORE" "$corner" "$(corner_of floatR)" || return 1
+        check "lower-left corner after /RESTORE" "1280 ${corner#* }" "$(corner_of floatR)" || return 1
     workspace 1
     open_window floatL 300 200 100 500 || return 1
     run_deskslim /RESTORE && check "width of the first output" 1280 "$(width_of floatL)" &&
-        check "window on the second output" "1500 200 1920 300" "$(rect_of floatR)"
+        check "window on the second output" "1280 200 1920 300" "$(rect_of floatR)"
 }
 
 test_tiled_windows_share_the_width() {

@@ -251,17 +251,18 @@ framed() { # framed CLIENT: the window manager's viewable frame holds it
         xwininfo -id "$frame" | grep -q IsViewable
 }
 
+# Where nothing moves, no position is named: the frame stays where it is.
 case_reparenting_without_ewmh() {
     x11_start && start_fakewm reparent || return 1
-    open_window 400 300 100 100 || return 1
+    open_window 400 300 0 100 || return 1
     local client=$WIN frame
     wait_until 5 framed "$client"
     frame=$(parent_of "$client")
-    check "frame before" "100 100 400 320" "$(inner_of "$frame")" || return 1
-    ends_in_time /SIZE:120 && check "frame after /SIZE:120" "100 100 120 320" "$(inner_of "$frame")" &&
-        check "client after /SIZE:120" "100 120 120 300" "$(inner_of "$client")" &&
-        ends_in_time && check "frame after narrowing" "100 100 70 320" "$(inner_of "$frame")" &&
-        ends_in_time /RESTORE && check "frame after /RESTORE" "100 100 1024 320" "$(inner_of "$frame")"
+    check "frame before" "0 100 400 320" "$(inner_of "$frame")" || return 1
+    ends_in_time /SIZE:120 && check "frame after /SIZE:120" "0 100 120 320" "$(inner_of "$frame")" &&
+        check "client after /SIZE:120" "0 120 120 300" "$(inner_of "$client")" &&
+        ends_in_time && check "frame after narrowing" "0 100 70 320" "$(inner_of "$frame")" &&
+        ends_in_time /RESTORE && check "frame after /RESTORE" "0 100 1024 320" "$(inner_of "$frame")"
 }
 
 # --- no window manager ---
@@ -339,12 +340,13 @@ case_stale_extents() {
 }
 
 # The visible window is 400x300 at (100, 100); a 10 px shadow lies around it.
+# Restored, the visible window fills the screen's width, its shadow past it.
 case_gtk_shadow() {
     x11_start || return 1
     open_window 420 320 90 90 gtk=10,10,10,10 || return 1
     local w=$WIN
     ends_in_time /SIZE:120 && check "after /SIZE:120" "90 90 140 320" "$(inner_of "$w")" &&
-        ends_in_time /RESTORE && check "after /RESTORE" "90 90 1044 320" "$(inner_of "$w")"
+        ends_in_time /RESTORE && check "after /RESTORE" "-10 90 1044 320" "$(inner_of "$w")"
 }
 
 # Minimum sizes are signed; below 1 they are none, and they never make the

@@ -83,6 +83,32 @@ test_targets_the_focused_window() {
         check "active window" "$low" "$(active_window)"
 }
 
+# /RESTORE stops at the docks along the monitor's sides: the window gets the
+# monitor's width less their struts, and lies within what is left, moved
+# left just enough. A table: the dock's left edge and strut, and the
+# restored window's left edge and width.
+test_restore_stops_at_the_docks() {
+    local dockLeft strut left width w bottom
+    while read -r dockLeft strut left width; do
+        open_window 400 300 100 100 || return 1
+        w=$WIN
+        open_window 30 768 "$dockLeft" 0 type=_NET_WM_WINDOW_TYPE_DOCK "$strut" || return 1
+        make_active "$w" || return 1
+        bottom=$(corner_of "$w") || return 1
+        bottom=${bottom#* }
+        run_deskslim /RESTORE &&
+            check "restored beside the dock ($strut)" "$left $bottom $width" \
+                "$(corner_of "$w") $(width_of "$w")" || return 1
+        close_windows
+    done <<'TABLE'
+994 strut-partial=0,30,0,0,0,0,0,767,0,0,0,0 0  994
+0   strut-partial=30,0,0,0,0,767,0,0,0,0,0,0 30 994
+994 strut=0,30,0,0                           0  994
+994 strut-partial=0,30,0,0,0,0,0,383,0,0,0,0 0  994
+0   strut-partial=0,0,30,0,0,0,0,0,0,1023,0,0 0 1024
+TABLE
+}
+
 test_size_hints_limit_the_narrowing() {
     local w
     open_window 400 300 100 100 min=250x100 || return 1
@@ -191,6 +217,7 @@ common_tests=(
     test_restore_widens_to_the_desktop
     test_narrow_mode_passes_through_10px
     test_targets_the_focused_window
+    test_restore_stops_at_the_docks
     test_size_hints_limit_the_narrowing
     test_odd_widths_end_cleanly
     test_target_destroyed_while_running

@@ -10,6 +10,9 @@
 //   extents=L,R,T,B     _NET_FRAME_EXTENTS, as a window manager left it
 //   gtk=L,R,T,B         _GTK_FRAME_EXTENTS: an invisible shadow drawn around
 //   desktop=N           _NET_WM_DESKTOP
+//   strut=L,R,T,B       _NET_WM_STRUT
+//   strut-partial=L,R,T,B,LY0,LY1,RY0,RY1,TX0,TX1,BX0,BX1
+//                       _NET_WM_STRUT_PARTIAL
 //   input-only          an InputOnly window
 //   activate            names the window in the root's _NET_ACTIVE_WINDOW;
 //                       activate-as-cardinal does so with the wrong type
@@ -101,6 +104,7 @@ int main(int argc, char** argv) {
         int minWidth = 0, minHeight = 0, count = 0;
         uint32_t desktop = 0;
         std::vector<uint32_t> four(4);
+        std::vector<uint32_t> twelve(12);
         if (strcmp(argv[i], "exit-on-resize") == 0) {
             exitOnResize = true;
         } else if (sscanf(argv[i], "kill-on-resize=%d", &killOnResize) == 1) {
@@ -126,6 +130,13 @@ int main(int argc, char** argv) {
             SetWords(c, window, "_GTK_FRAME_EXTENTS", XCB_ATOM_CARDINAL, four);
         } else if (sscanf(argv[i], "desktop=%u", &desktop) == 1) {
             SetWords(c, window, "_NET_WM_DESKTOP", XCB_ATOM_CARDINAL, {desktop});
+        } else if (sscanf(argv[i], "strut=%u,%u,%u,%u", &four[0], &four[1], &four[2], &four[3]) ==
+                   4) {
+            SetWords(c, window, "_NET_WM_STRUT", XCB_ATOM_CARDINAL, four);
+        } else if (sscanf(argv[i], "strut-partial=%u,%u,%u,%u,%u,%u,%u,%u,%u,%u,%u,%u", &twelve[0],
+                          &twelve[1], &twelve[2], &twelve[3], &twelve[4], &twelve[5], &twelve[6],
+                          &twelve[7], &twelve[8], &twelve[9], &twelve[10], &twelve[11]) == 12) {
+            SetWords(c, window, "_NET_WM_STRUT_PARTIAL", XCB_ATOM_CARDINAL, twelve);
         } else if (strcmp(argv[i], "activate") == 0) {
             SetWords(c, screen->root, "_NET_ACTIVE_WINDOW", XCB_ATOM_WINDOW, {window});
         } else if (strcmp(argv[i], "activate-as-cardinal") == 0) {
