@@ -244,6 +244,7 @@ bool TakeTopmostWindow(const CurrentDesktop& desktop) {
 bool FindTargetWindow() {
     x11.client = XCB_WINDOW_NONE;
     x11.frame = XCB_WINDOW_NONE;
+    x11.decoration = -1;
     if (X11Broken()) {
         return false;
     }

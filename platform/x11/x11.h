@@ -67,6 +67,9 @@ struct X11 {
     xcb_window_t client;  // the target: the window the application draws
     xcb_window_t frame;   // its ancestor just below the root (the client itself when none)
     xcb_window_t watched; // the window whose events are selected
+    // The visible frame's width less the inside's, measured before the
+    // first change of the target (-1 until then).
+    int32_t decoration;
 };
 
 extern X11 x11;
@@ -112,12 +115,19 @@ bool FindTargetWindow();
 
 // measure.cpp
 // Where the target is on screen, in X coordinates (y down): the client's
-// inside, and the margins from it to the visible frame (decoration and
-// border; less where the client draws an invisible shadow).
+// inside and border, the frame the window manager keeps around it (the box
+// its gravity refers to, ICCCM 4.1.2.3: decoration and borders, and an
+// invisible shadow the client draws), and the margins from the inside to
+// the visible frame (decoration and border, less that shadow).
 struct Placement {
     int32_t innerX, innerY, innerWidth, innerHeight;
+    int32_t border;
+    DeskRect frame;
     int32_t left, right, top, bottom;
-    int32_t requestX, requestY; // the position a configure request names now
+    // The frame was measured around the client (a reparenting window
+    // manager that gives no _NET_FRAME_EXTENTS): it may hold more than the
+    // decoration.
+    bool around;
 };
 bool MeasureWindow(Placement* placement);
 // The visible frame and the part of the inside within it.

@@ -235,6 +235,19 @@ case_moveresize_ignored() {
         ends_in_time /RESTORE && check "width after /RESTORE" 1024 "$(width_of_inner "$w")"
 }
 
+# A busy window manager leaves fullscreen after deskslim has stopped
+# waiting for it, putting the window back where it was first: the sizes
+# that follow name their position, so the window still ends at the corner
+# it had in fullscreen.
+case_state_left_late() {
+    x11_start && start_fakewm ewmh states=300 stacking=normal || return 1
+    open_window 400 300 100 100 state=_NET_WM_STATE_FULLSCREEN || return 1
+    local w=$WIN
+    wait_listed "$w" && check "fullscreen" "0 0 1024 768" "$(inner_of "$w")" || return 1
+    ends_in_time /SIZE:300 && check "after /SIZE:300" "0 0 300 768" "$(inner_of "$w")" &&
+        check state "" "$(states_of "$w")"
+}
+
 # A window type list of type CARDINAL is no type list: not a dock.
 case_wrong_types() {
     x11_start && start_fakewm ewmh stacking=normal &&
@@ -263,6 +276,58 @@ case_reparenting_without_ewmh() {
         check "client after /SIZE:120" "0 120 120 300" "$(inner_of "$client")" &&
         ends_in_time && check "frame after narrowing" "0 100 70 320" "$(inner_of "$frame")" &&
         ends_in_time /RESTORE && check "frame after /RESTORE" "0 100 1024 320" "$(inner_of "$frame")"
+}
+
+# A configure request names the reference point of the client's own
+# win_gravity (ICCCM): a window manager that honours it keeps the frame's
+# lower-left corner, also where deskslim must move the frame (a widened
+# window past the screen's right edge). A table: the gravity, and the frame
+# after /SIZE:300, after narrowing and after /RESTORE (moved to the left
+# edge) of a window whose frame is 400x320 at 500,100.
+case_gravity_in_configure() {
+    local gravity sized narrowed restored
+    while read -r gravity sized narrowed restored; do
+        x11_start && start_fakewm reparent gravity || return 1
+        open_window 400 300 500 100 "gravity=$gravity" || return 1
+        local client=$WIN frame
+        wait_until 5 framed "$client"
+        frame=$(parent_of "$client")
+        check "gravity $gravity: frame before" "500 100 400 320" "$(inner_of "$frame")" &&
+            ends_in_time /SIZE:300 && check "gravity $gravity: /SIZE:300" "${sized//,/ }" "$(inner_of "$frame")" &&
+            ends_in_time && check "gravity $gravity: narrowed" "${narrowed//,/ }" "$(inner_of "$frame")" &&
+            ends_in_time /RESTORE && check "gravity $gravity: /RESTORE" "${restored//,/ }" "$(inner_of "$frame")" ||
+            return 1
+        stop_display
+    done <<'TABLE'
+1  500,100,300,320 500,100,70,320 0,100,1024,320
+10 500,100,300,320 500,100,70,320 0,100,1024,320
+3  500,100,300,320 500,100,70,320 0,100,1024,320
+7  500,100,300,320 500,100,70,320 0,100,1024,320
+5  500,100,300,320 500,100,70,320 0,100,1024,320
+TABLE
+}
+
+# A theme that keeps a frame at least 307 px wide: the client gets the
+# width asked for, less the decoration, and the frame stays at the window
+# manager's limit; widened again, the frame follows. A table: deskslim's
+# arguments, then the frame and the client after each run, one after the
+# other on one window, 400x300 at the left edge.
+case_minimum_frame_width() {
+    x11_start && start_fakewm reparent minframe=307 || return 1
+    open_window 400 300 0 100 || return 1
+    local client=$WIN frame args framed inside
+    wait_until 5 framed "$client"
+    frame=$(parent_of "$client")
+    while read -r args framed inside; do
+        # shellcheck disable=SC2086 # "-" is no argument
+        ends_in_time ${args//-/} && check "frame after deskslim $args" "${framed//,/ }" "$(inner_of "$frame")" &&
+            check "client after deskslim $args" "${inside//,/ }" "$(inner_of "$client")" || return 1
+    done <<'TABLE'
+/SIZE:300 0,100,307,320  0,120,300,300
+/SIZE:400 0,100,400,320  0,120,400,300
+-         0,100,307,320  0,120,70,300
+/RESTORE  0,100,1024,320 0,120,1024,300
+TABLE
 }
 
 # --- no window manager ---

@@ -83,6 +83,24 @@ test_targets_the_focused_window() {
         check "active window" "$low" "$(active_window)"
 }
 
+# Qt sets static gravity: a size keeps the lower-left corner all the same,
+# and so does a window widened past the screen's right edge, moved left
+# just enough. A table: the win_gravity of a window 400x300 at 500,100.
+test_gravity_keeps_the_corner() {
+    local gravity w corner height
+    for gravity in 10 1 3 7; do
+        open_window 400 300 500 100 "gravity=$gravity" || return 1
+        w=$WIN
+        corner=$(corner_of "$w") && height=$(height_of "$w") || return 1
+        run_deskslim /SIZE:300 && check "gravity $gravity: /SIZE:300" "$corner 300" "$(corner_of "$w") $(width_of "$w")" &&
+            run_deskslim && check "gravity $gravity: narrowed" "$corner 70" "$(corner_of "$w") $(width_of "$w")" &&
+            run_deskslim /SIZE:800 && check "gravity $gravity: /SIZE:800 past the right edge" \
+                "224 ${corner#* } 800 $height" "$(corner_of "$w") $(width_of "$w") $(height_of "$w")" ||
+            return 1
+        close_windows
+    done
+}
+
 # /RESTORE stops at the docks along the monitor's sides: the window gets the
 # monitor's width less their struts, and lies within what is left, moved
 # left just enough. A table: the dock's left edge and strut, and the
@@ -190,6 +208,20 @@ test_fullscreen_window_is_narrowed() {
         ! xprop -id "$w" _NET_WM_STATE | grep FULLSCREEN >/dev/null
 }
 
+# Leaving the maximized state rounds a terminal's height to its rows: the
+# window is placed from the height it gets, so its bottom edge stays.
+test_maximized_terminal_keeps_its_bottom_edge() {
+    local w
+    open_program deskslim-xterm xterm -T deskslim-xterm -fn fixed -geometry 40x10+100+100 || return 1
+    w=$WIN
+    wmctrl -i -r "$w" -b add,maximized_vert,maximized_horz && wait_state "$w" maximized_vert,maximized_horz ||
+        return 1
+    check "maximized" "0 0 1024 768" "$(rect_of "$w")" || return 1
+    run_deskslim || return 1
+    check "lower-left corner" "0 768" "$(corner_of "$w")" &&
+        check_range "width within a cell of 70" 65 75 "$(width_of "$w")"
+}
+
 test_docks_are_passed_over() {
     local w dock
     open_window 400 300 100 100 || return 1
@@ -217,6 +249,7 @@ common_tests=(
     test_restore_widens_to_the_desktop
     test_narrow_mode_passes_through_10px
     test_targets_the_focused_window
+    test_gravity_keeps_the_corner
     test_restore_stops_at_the_docks
     test_size_hints_limit_the_narrowing
     test_odd_widths_end_cleanly
@@ -227,6 +260,7 @@ common_tests=(
 wm_tests=(
     test_maximized_window_is_narrowed
     test_fullscreen_window_is_narrowed
+    test_maximized_terminal_keeps_its_bottom_edge
     test_docks_are_passed_over
 )
 

@@ -3,6 +3,9 @@
 //   testwindow NAME WIDTH HEIGHT X Y [option]...
 // Options (atoms by name):
 //   min=WxH             smallest size in WM_NORMAL_HINTS (signed, may be < 1)
+//   base=WxH, inc=WxH   base size and size increments in WM_NORMAL_HINTS, as a
+//                       terminal's character cells
+//   gravity=N           win_gravity in WM_NORMAL_HINTS (10: static, as Qt sets)
 //   state=ATOM          appended to _NET_WM_STATE; pad-states=N puts N
 //                       unknown atoms before them
 //   type=ATOM           appended to _NET_WM_WINDOW_TYPE; pad-types=N as above;
@@ -93,7 +96,8 @@ int main(int argc, char** argv) {
 
     // WM_NORMAL_HINTS: user-given position and size, and a smallest size.
     uint32_t hints[18] = {};
-    constexpr uint32_t kUserPosition = 1, kUserSize = 2, kMinSize = 16;
+    constexpr uint32_t kUserPosition = 1, kUserSize = 2, kMinSize = 16, kResizeInc = 64,
+                       kBaseSize = 256, kWinGravity = 512;
     hints[0] = kUserPosition | kUserSize;
     std::vector<xcb_atom_t> states;
     std::vector<xcb_atom_t> types;
@@ -102,7 +106,7 @@ int main(int argc, char** argv) {
     int killOnResize = 0;
     for (int i = 6; i < argc; i++) {
         int minWidth = 0, minHeight = 0, count = 0;
-        uint32_t desktop = 0;
+        uint32_t desktop = 0, gravity = 0;
         std::vector<uint32_t> four(4);
         std::vector<uint32_t> twelve(12);
         if (strcmp(argv[i], "exit-on-resize") == 0) {
@@ -112,6 +116,13 @@ int main(int argc, char** argv) {
             hints[0] |= kMinSize;
             hints[5] = static_cast<uint32_t>(minWidth);
             hints[6] = static_cast<uint32_t>(minHeight);
+        } else if (sscanf(argv[i], "base=%ux%u", &hints[15], &hints[16]) == 2) {
+            hints[0] |= kBaseSize;
+        } else if (sscanf(argv[i], "inc=%ux%u", &hints[9], &hints[10]) == 2) {
+            hints[0] |= kResizeInc;
+        } else if (sscanf(argv[i], "gravity=%u", &gravity) == 1) {
+            hints[0] |= kWinGravity;
+            hints[17] = gravity;
         } else if (strncmp(argv[i], "state=", 6) == 0) {
             states.push_back(Intern(c, argv[i] + 6));
         } else if (sscanf(argv[i], "pad-states=%d", &count) == 1) {
