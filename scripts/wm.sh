@@ -5,9 +5,9 @@
 
 # The window managers the tests know, and the Debian packages behind them
 # (kwin-style-breeze is KWin's decoration: without it KWin draws no frame).
-WM_NAMES=(openbox xfwm4 fluxbox icewm jwm fvwm3 metacity kwin i3 awesome twm cwm)
+WM_NAMES=(openbox xfwm4 fluxbox icewm jwm fvwm3 metacity kwin i3 awesome twm cwm evilwm)
 WM_PACKAGES=(openbox xfwm4 fluxbox icewm jwm fvwm3 metacity kwin-x11 kwin-style-breeze i3-wm
-    awesome twm cwm dbus-daemon wmctrl x11-xserver-utils xterm)
+    awesome twm cwm evilwm dbus-daemon wmctrl x11-xserver-utils xterm)
 
 # Writes what a window manager needs in its fresh home before it starts.
 wm_prepare_home() { # wm_prepare_home NAME HOME
@@ -50,6 +50,7 @@ wm_command() { # wm_command NAME
     awesome) echo awesome ;;
     twm) echo twm ;;
     cwm) echo cwm ;;
+    evilwm) echo evilwm -fn fixed ;;
     *) return 1 ;;
     esac
 }
