@@ -5,6 +5,8 @@
 // extension knows it by its id and acts on it only while it keeps the focus.
 // Every call is bounded by the run's deadline, and every reply is read with
 // its exact D-Bus types, or not at all.
+#include <cstdlib>
+
 #include "platform/bus.h"
 #include "platform/deadline.h"
 #include "platform/desktop.h"
@@ -51,6 +53,13 @@ bool GetFocused(GnomeFocused* focused) {
 }
 
 int Open(int forced) {
+    // A GNOME session names itself; elsewhere no bus is asked.
+    if (forced == 0 && !DeskSessionIs("GNOME")) {
+        const char* session = getenv("XDG_CURRENT_DESKTOP");
+        TellWhy("$XDG_CURRENT_DESKTOP=%s names no GNOME session",
+                session != nullptr ? session : "");
+        return 0;
+    }
     sd_bus* bus = BusOpenSession();
     if (bus == nullptr) {
         return 0;

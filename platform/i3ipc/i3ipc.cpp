@@ -62,7 +62,9 @@ bool Run(const char* command) {
     return Ask(I3_RUN_COMMAND, command) && I3CommandsSucceeded(ipc.reply);
 }
 
-// $SWAYSOCK, else $I3SOCK, else the X root window's word.
+// $SWAYSOCK, else $I3SOCK, else the X root window's word, read on the run's
+// display (which the X11 desktop then takes). On Wayland the X root is
+// Xwayland's, where no i3 runs: it is not asked, and not started for it.
 bool SocketPath(char* path, size_t size) {
     for (const char* name : {"SWAYSOCK", "I3SOCK"}) {
         const char* value = getenv(name);
@@ -76,13 +78,18 @@ bool SocketPath(char* path, size_t size) {
             return true;
         }
     }
-    X11Display display = {};
-    bool found = X11OpenDisplay(&display) && X11RootText(display, "I3_SOCKET_PATH", path, size);
-    X11CloseDisplay(&display);
-    if (!found) {
-        TellWhy("no socket named: $SWAYSOCK and $I3SOCK are unset, and no X root names one");
+    const char* wayland = getenv("WAYLAND_DISPLAY");
+    if (wayland != nullptr && wayland[0] != '\0') {
+        TellWhy("no socket named: $SWAYSOCK and $I3SOCK are unset, and on Wayland no X root "
+                "names i3's");
+        return false;
     }
-    return found;
+    const X11Display* display = X11RunDisplay();
+    if (display == nullptr || !X11RootText(*display, "I3_SOCKET_PATH", path, size)) {
+        TellWhy("no socket named: $SWAYSOCK and $I3SOCK are unset, and no X root names one");
+        return false;
+    }
+    return true;
 }
 
 int Open(int /*forced*/) {
@@ -102,6 +109,8 @@ int Open(int /*forced*/) {
         TellWhy("%s does not answer as i3 or sway would", path);
         return 0;
     }
+    // The desktops after this one are not tried: nothing needs X now.
+    X11CloseRunDisplay();
     TellWhy("%s on %s", ipc.sway ? "sway" : "i3", path);
     return 1;
 }

@@ -283,6 +283,12 @@ int Open(int forced) {
         TellWhy("$WAYLAND_DISPLAY is unset: on X11, KWin's windows are reached through X11");
         return 0;
     }
+    // Plasma names itself; another Wayland session is not asked over the bus.
+    const char* session = getenv("XDG_CURRENT_DESKTOP");
+    if (forced == 0 && session != nullptr && session[0] != '\0' && !DeskSessionIs("KDE")) {
+        TellWhy("$XDG_CURRENT_DESKTOP=%s names no KDE Plasma session", session);
+        return 0;
+    }
     kwin = Kwin{};
     kwin.bus = BusOpenSession();
     if (kwin.bus == nullptr) {
