@@ -57,6 +57,25 @@ run_deskslim() {
     [ -z "${AFTER_RUN:-}" ] || $AFTER_RUN
 }
 
+# told_without_library LIBRARY ARGS...: runs deskslim --verbose ARGS in a
+# private mount namespace in which the shared library LIBRARY (a file name
+# the dynamic linker finds, or a path) reads as empty, so that loading it
+# fails; leaves what it told in TOLD and fails unless it ended with 1. Ends
+# with 2, doing nothing, where no such namespace can be made (not root).
+told_without_library() {
+    local library=$1
+    shift
+    [ "$(id -u)" -eq 0 ] && unshare -m true 2>/dev/null || return 2
+    if [[ $library != /* ]]; then
+        library=$(ldconfig -p | awk -v name="$library" '$1 == name { print $NF; exit }')
+    fi
+    library=$(readlink -f "$library") && [ -f "$library" ] || return 1
+    local rc=0
+    TOLD=$(timeout 10 unshare -m sh -c 'mount --bind /dev/null "$1" && shift && exec "$@"' - \
+        "$library" "$DESKSLIM" --verbose "$@" 2>&1) || rc=$?
+    check "exit code of deskslim without $(basename "$library")" 1 "$rc"
+}
+
 # --- geometry, from the desktop's rect_of ---
 
 # read_rect WINDOW: the window's rect_of in RECT (four integers).

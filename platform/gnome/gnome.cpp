@@ -48,7 +48,7 @@ sd_bus_message* Call(const char* method, int32_t boundMs, const char* types,
 bool GetFocused(GnomeFocused* focused) {
     sd_bus_message* reply = Call("GetFocused", kCallMs, nullptr);
     bool read = reply != nullptr && GnomeReadFocused(reply, focused);
-    sd_bus_message_unref(reply);
+    sdbus.message_unref(reply);
     return read;
 }
 
@@ -77,7 +77,7 @@ int Open(int forced) {
                     "deskslim's extension",
                     kService);
         }
-        sd_bus_close_unref(bus);
+        sdbus.close_unref(bus);
         return 0;
     }
     shell = Shell{bus, 0};
@@ -87,7 +87,7 @@ int Open(int forced) {
 
 void Close() {
     // Every call was answered or given up, so nothing is left to send.
-    sd_bus_close_unref(shell.bus);
+    sdbus.close_unref(shell.bus);
     shell = Shell{};
 }
 
@@ -137,7 +137,7 @@ int Place(const DeskRect* outer) {
         placed = false;
     }
     bool answered = reply != nullptr;
-    sd_bus_message_unref(reply);
+    sdbus.message_unref(reply);
     if (!placed) {
         TellWhy(answered ? "the window did not take that frame in time, or lost the focus"
                          : "deskslim's extension did not answer");
@@ -148,10 +148,10 @@ int Place(const DeskRect* outer) {
 int Activate() {
     sd_bus_message* reply = Call("Activate", kCallMs, "t", shell.target);
     int activated = 0;
-    if (reply == nullptr || sd_bus_message_read(reply, "b", &activated) < 0) {
+    if (reply == nullptr || sdbus.message_read(reply, "b", &activated) < 0) {
         activated = 0;
     }
-    sd_bus_message_unref(reply);
+    sdbus.message_unref(reply);
     if (activated == 0) {
         TellWhy("the window lost the focus, or the extension did not answer");
     }

@@ -73,6 +73,22 @@ test_other_session_is_not_asked() {
         check calls "Place 42 100 200 10 500 250;Place 42 100 200 120 500 250;Activate 42;" "$(calls)"
 }
 
+# Without libsystemd, GNOME's desktop is passed over, saying why, and X11
+# is tried as always.
+test_without_libsystemd() {
+    start_fake window 100 200 700 500 || return 1
+    told_without_library libsystemd.so.0 /SIZE:120
+    case $? in
+    2) echo "    skipped: no private mount namespace as $(id -un)" && return 0 ;;
+    0) ;;
+    *) return 1 ;;
+    esac
+    check "told" "gnome: passed over: libsystemd.so.0 could not be loaded" \
+        "$(grep -o 'gnome: passed over: libsystemd.so.0 could not be loaded' <<<"$TOLD")" &&
+        check "told" "x11: passed over: \$DISPLAY is unset" "$(grep -o 'x11: passed over: .*' <<<"$TOLD")" &&
+        check calls "" "$(calls)"
+}
+
 # Frames past what any screen holds: every Place stays in the extension's
 # ranges, and the run ends at once.
 test_frames_out_of_range() {
@@ -104,5 +120,5 @@ after_test() { gnome_stop; }
 run_tests "" test_no_bus_ends_at_once test_extension_absent test_extension_silent \
     test_bus_never_greets test_wrong_types_are_not_read \
     test_narrow_goes_through_10px_and_activates test_restore_takes_the_work_area_width \
-    test_other_session_is_not_asked test_frames_out_of_range
+    test_other_session_is_not_asked test_without_libsystemd test_frames_out_of_range
 finish
