@@ -16,6 +16,7 @@
 #include "platform/deadline.h"
 #include "platform/desktop.h"
 #include "platform/i3ipc/ipc.h"
+#include "platform/i3ipc/module.h"
 #include "platform/i3ipc/tree.h"
 #include "platform/tell.h"
 #include "platform/x11/display.h"
@@ -32,7 +33,7 @@ struct Connection {
     bool sway = false;
     uint64_t target = 0; // 0: none
     I3Window found;      // the target as it was found, for --verbose
-    simdjson::padded_string reply;
+    I3Reply reply = {};
 };
 
 Connection ipc;
@@ -104,6 +105,10 @@ int Open(int /*forced*/) {
         TellWhy("nothing answers on %s", path);
         return 0;
     }
+    if (!I3LoadModule()) { // simdjson comes with it
+        Drop();
+        return 0;
+    }
     if (!Ask(I3_GET_VERSION, "") || !I3ReadVersion(ipc.reply, &ipc.sway)) {
         Drop();
         TellWhy("%s does not answer as i3 or sway would", path);
@@ -118,7 +123,7 @@ int Open(int /*forced*/) {
 void Close() {
     Drop();
     ipc.target = 0;
-    ipc.reply = simdjson::padded_string();
+    I3FreeReply(&ipc.reply);
 }
 
 int FindTarget(uint64_t* id) {
