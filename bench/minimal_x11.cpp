@@ -65,7 +65,7 @@ int main(int argc, char** argv) {
     xcb_configure_window(c, window, XCB_CONFIG_WINDOW_WIDTH, &width);
     free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
     for (int i = 0; reset && i < 200 && WidthOf(c, window) != static_cast<int32_t>(width); i++) {
-        timespec pause = {0, 10 * 1000 * 1000};
+        timespec pause = {0, 10L * 1000 * 1000};
         nanosleep(&pause, nullptr);
     }
     xcb_disconnect(c);

@@ -7,6 +7,7 @@
 // Programs are started directly (no shell), standard output and error to
 // /dev/null; exit codes are not judged (deskslim ends with 1 by design).
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,8 +17,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -49,7 +48,7 @@ bool Run(std::vector<char*>& argv) {
 
 double Percentile(std::vector<double> values, double share) {
     std::sort(values.begin(), values.end());
-    size_t at = static_cast<size_t>(share * static_cast<double>(values.size() - 1) + 0.5);
+    auto at = static_cast<size_t>(std::lround(share * static_cast<double>(values.size() - 1)));
     return values[std::min(at, values.size() - 1)];
 }
 

@@ -41,7 +41,7 @@
     F(slot_unref)
 
 struct BusFunctions {
-#define BUS_MEMBER(name) decltype(&::sd_bus_##name) name;
+#define BUS_MEMBER(name) decltype(&::sd_bus_##name) name; // NOLINT(bugprone-macro-parentheses)
     BUS_FUNCTIONS(BUS_MEMBER)
 #undef BUS_MEMBER
 };
