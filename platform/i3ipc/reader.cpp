@@ -2,6 +2,7 @@
 // (module.h), loaded by I3LoadModule before the first.
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <unistd.h>
 
@@ -38,7 +39,9 @@ bool ModulePath(char* path, size_t size) {
         if (used < 0 || static_cast<size_t>(used) >= size) {
             return false;
         }
-        if (access(path, F_OK) == 0) {
+        char found[PATH_MAX];
+        if (realpath(path, found) != nullptr && strlen(found) < size) {
+            memcpy(path, found, strlen(found) + 1); // said as it is, without ".."
             break;
         }
     }
