@@ -57,10 +57,38 @@ run_deskslim() {
     [ -z "${AFTER_RUN:-}" ] || $AFTER_RUN
 }
 
-# told_without_library LIBRARY ARGS...: runs deskslim --verbose ARGS in a
-# private mount namespace in which the shared library LIBRARY (a file name
-# the dynamic linker finds, or a path) reads as empty, so that loading it
-# fails; leaves what it told in TOLD and fails unless it ended with 1. Ends
+# Runs deskslim with --verbose as run_deskslim runs it, but for what it
+# tells on standard error, which it leaves in TOLD: it ends with 1, within
+# LIMIT_MS, and prints nothing on standard output.
+run_told() {
+    local output errors rc start limit=${LIMIT_MS:-2500}
+    errors=$(mktemp)
+    start=${EPOCHREALTIME//[!0-9]/}
+    output=$(timeout 10 "$DESKSLIM" --verbose "$@" 2>"$errors")
+    rc=$?
+    RUN_MS=$(((${EPOCHREALTIME//[!0-9]/} - start) / 1000))
+    TOLD=$(<"$errors")
+    rm -f "$errors"
+    check "exit code of deskslim --verbose $*" 1 "$rc" &&
+        check "standard output of deskslim --verbose $*" "" "$output" &&
+        { [ "$RUN_MS" -lt "$limit" ] || check "time of deskslim $*" "under $limit ms" "$RUN_MS ms"; }
+}
+
+# check_told TEXT...: each TEXT stands in a line of what the last run_told
+# told.
+check_told() {
+    local text
+    for text in "$@"; do
+        grep -qF -- "$text" <<<"$TOLD" && continue
+        echo "    told: expected a line with [$text], got:"
+        sed 's/^/      /' <<<"$TOLD"
+        return 1
+    done
+}
+
+# told_without_library LIBRARY ARGS...: run_told ARGS in a private mount
+# namespace in which the shared library LIBRARY (a file name the dynamic
+# linker finds, or a path) reads as empty, so that loading it fails. Ends
 # with 2, doing nothing, where no such namespace can be made (not root).
 told_without_library() {
     local library=$1
@@ -70,10 +98,16 @@ told_without_library() {
         library=$(ldconfig -p | awk -v name="$library" '$1 == name { print $NF; exit }')
     fi
     library=$(readlink -f "$library") && [ -f "$library" ] || return 1
-    local rc=0
-    TOLD=$(timeout 10 unshare -m sh -c 'mount --bind /dev/null "$1" && shift && exec "$@"' - \
-        "$library" "$DESKSLIM" --verbose "$@" 2>&1) || rc=$?
-    check "exit code of deskslim without $(basename "$library")" 1 "$rc"
+    local wrapper rc=0
+    wrapper=$(mktemp)
+    # shellcheck disable=SC2016 # expanded by the wrapper's shell
+    printf '#!/bin/sh\nexec unshare -m sh -c %s - %q %q "$@"\n' \
+        "'mount --bind /dev/null \"\$1\" && shift && exec \"\$@\"'" "$library" "$DESKSLIM" \
+        >"$wrapper"
+    chmod +x "$wrapper"
+    DESKSLIM=$wrapper run_told "$@" || rc=$?
+    rm -f "$wrapper"
+    return "$rc"
 }
 
 # --- geometry, from the desktop's rect_of ---

@@ -56,8 +56,11 @@ int Open(int forced) {
     // A GNOME session names itself; elsewhere no bus is asked.
     if (forced == 0 && !DeskSessionIs("GNOME")) {
         const char* session = getenv("XDG_CURRENT_DESKTOP");
-        TellWhy("$XDG_CURRENT_DESKTOP=%s names no GNOME session",
-                session != nullptr ? session : "");
+        if (session == nullptr || session[0] == '\0') {
+            TellWhy("$XDG_CURRENT_DESKTOP is unset: this is no GNOME session");
+        } else {
+            TellWhy("$XDG_CURRENT_DESKTOP=%s names no GNOME session", session);
+        }
         return 0;
     }
     sd_bus* bus = BusOpenSession();

@@ -189,12 +189,11 @@ test_without_the_module() {
     0) ;;
     *) return 1 ;;
     esac
-    check "told" "i3: passed over: $(readlink -f "$module") could not be loaded" \
-        "$(grep -o 'i3: passed over: [^:]* could not be loaded' <<<"$TOLD")" || return 1
+    check_told "i3: passed over: $(readlink -f "$module") could not be loaded" || return 1
     if [ "$COMPOSITOR" = sway ]; then
         check "rect" "$before" "$(rect_of floatM)"
     else
-        check "desktop chosen" "x11: chosen" "$(grep -o 'x11: chosen' <<<"$TOLD")"
+        check_told "x11: chosen"
     fi
 }
 
