@@ -57,6 +57,59 @@ run_deskslim() {
     [ -z "${AFTER_RUN:-}" ] || $AFTER_RUN
 }
 
+# Runs deskslim with --verbose as run_deskslim runs it, but for what it
+# tells on standard error, which it leaves in TOLD: it ends with 1, within
+# LIMIT_MS, and prints nothing on standard output.
+run_told() {
+    local output errors rc start limit=${LIMIT_MS:-2500}
+    errors=$(mktemp)
+    start=${EPOCHREALTIME//[!0-9]/}
+    output=$(timeout 10 "$DESKSLIM" --verbose "$@" 2>"$errors")
+    rc=$?
+    RUN_MS=$(((${EPOCHREALTIME//[!0-9]/} - start) / 1000))
+    TOLD=$(<"$errors")
+    rm -f "$errors"
+    check "exit code of deskslim --verbose $*" 1 "$rc" &&
+        check "standard output of deskslim --verbose $*" "" "$output" &&
+        { [ "$RUN_MS" -lt "$limit" ] || check "time of deskslim $*" "under $limit ms" "$RUN_MS ms"; }
+}
+
+# check_told TEXT...: each TEXT stands in a line of what the last run_told
+# told.
+check_told() {
+    local text
+    for text in "$@"; do
+        grep -qF -- "$text" <<<"$TOLD" && continue
+        echo "    told: expected a line with [$text], got:"
+        sed 's/^/      /' <<<"$TOLD"
+        return 1
+    done
+}
+
+# told_without_library LIBRARY ARGS...: run_told ARGS in a private mount
+# namespace in which the shared library LIBRARY (a file name the dynamic
+# linker finds, or a path) reads as empty, so that loading it fails. Ends
+# with 2, doing nothing, where no such namespace can be made (not root).
+told_without_library() {
+    local library=$1
+    shift
+    [ "$(id -u)" -eq 0 ] && unshare -m true 2>/dev/null || return 2
+    if [[ $library != /* ]]; then
+        library=$(ldconfig -p | awk -v name="$library" '$1 == name { print $NF; exit }')
+    fi
+    library=$(readlink -f "$library") && [ -f "$library" ] || return 1
+    local wrapper rc=0
+    wrapper=$(mktemp)
+    # shellcheck disable=SC2016 # expanded by the wrapper's shell
+    printf '#!/bin/sh\nexec unshare -m sh -c %s - %q %q "$@"\n' \
+        "'mount --bind /dev/null \"\$1\" && shift && exec \"\$@\"'" "$library" "$DESKSLIM" \
+        >"$wrapper"
+    chmod +x "$wrapper"
+    DESKSLIM=$wrapper run_told "$@" || rc=$?
+    rm -f "$wrapper"
+    return "$rc"
+}
+
 # --- geometry, from the desktop's rect_of ---
 
 # read_rect WINDOW: the window's rect_of in RECT (four integers).

@@ -35,6 +35,15 @@ test_extension_absent() {
     run_deskslim && DESKSLIM_DESKTOP=gnome run_deskslim && run_deskslim /RESTORE
 }
 
+# --verbose says why the GNOME desktop was passed over, and where GNOME
+# Shell runs without the extension, how to enable it.
+test_verbose_says_how_to_enable_the_extension() {
+    run_told && check_told "gnome: passed over: invalid.deskslim.Shell has no owner" || return 1
+    start_fake shell-without-extension || return 1
+    run_told &&
+        check_told "gnome: passed over: GNOME Shell runs without deskslim's extension: enable it with \"gnome-extensions enable deskslim@deskslim.invalid\""
+}
+
 test_extension_silent() {
     start_fake silent || return 1
     LIMIT_MS=2300 run_deskslim && LIMIT_MS=2300 DESKSLIM_DESKTOP=gnome run_deskslim /RESTORE
@@ -65,6 +74,30 @@ test_restore_takes_the_work_area_width() {
     check calls "Place 42 0 200 1920 500 250;Activate 42;" "$(calls)"
 }
 
+# Outside a GNOME session the bus is not asked, unless deskslim is told to.
+test_other_session_is_not_asked() {
+    start_fake window 100 200 700 500 || return 1
+    XDG_CURRENT_DESKTOP=KDE run_deskslim && (unset XDG_CURRENT_DESKTOP && run_deskslim) &&
+        check "calls outside GNOME" "" "$(grep -v '^ready$' "$FAKE_LOG")" || return 1
+    XDG_CURRENT_DESKTOP=KDE DESKSLIM_DESKTOP=gnome run_deskslim /SIZE:120 &&
+        check calls "Place 42 100 200 10 500 250;Place 42 100 200 120 500 250;Activate 42;" "$(calls)"
+}
+
+# Without libsystemd, GNOME's desktop is passed over, saying why, and X11
+# is tried as always.
+test_without_libsystemd() {
+    start_fake window 100 200 700 500 || return 1
+    told_without_library libsystemd.so.0 /SIZE:120
+    case $? in
+    2) echo "    skipped: no private mount namespace as $(id -un)" && return 0 ;;
+    0) ;;
+    *) return 1 ;;
+    esac
+    check_told "gnome: passed over: libsystemd.so.0 could not be loaded" \
+        'x11: passed over: $DISPLAY is unset' &&
+        check calls "" "$(calls)"
+}
+
 # Frames past what any screen holds: every Place stays in the extension's
 # ranges, and the run ends at once.
 test_frames_out_of_range() {
@@ -93,8 +126,9 @@ before_test() {
     unset DISPLAY DESKSLIM_DESKTOP
 }
 after_test() { gnome_stop; }
-run_tests "" test_no_bus_ends_at_once test_extension_absent test_extension_silent \
+run_tests "" test_no_bus_ends_at_once test_extension_absent \
+    test_verbose_says_how_to_enable_the_extension test_extension_silent \
     test_bus_never_greets test_wrong_types_are_not_read \
     test_narrow_goes_through_10px_and_activates test_restore_takes_the_work_area_width \
-    test_frames_out_of_range
+    test_other_session_is_not_asked test_without_libsystemd test_frames_out_of_range
 finish

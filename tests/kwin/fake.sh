@@ -17,7 +17,7 @@ ONLY=("$@")
 WORK=$(mktemp -d)
 export XDG_RUNTIME_DIR=$WORK/runtime
 mkdir -m 700 "$XDG_RUNTIME_DIR"
-export WAYLAND_DISPLAY=wayland-none
+export WAYLAND_DISPLAY=wayland-none XDG_CURRENT_DESKTOP=KDE # as a Plasma session
 unset DISPLAY
 FAKE_PIDS=()
 on_exit 'stop_pids "${FAKE_PIDS[@]}"; rm -rf "$WORK"'
@@ -59,6 +59,13 @@ test_kwin_on_x11() {
         check "scripts sent to KWin" 0 "$(grep -c '^script' "$WORK/log")"
 }
 
+# Another Wayland session (GNOME's) names itself: KWin is asked nothing.
+test_other_session() {
+    start_fake x11 || return 1
+    XDG_CURRENT_DESKTOP=ubuntu:GNOME run_case &&
+        check "scripts sent to KWin" 0 "$(grep -c '^script' "$WORK/log")"
+}
+
 # fake_service MODE: KWin's scripting service that takes the script and then
 # misbehaves so; the script is private, carries nothing of the command line,
 # and is unloaded.
@@ -96,6 +103,6 @@ test_garbage() {
         check "scripts sent" 1 "$(grep -c '^script text: ' "$WORK/log")"
 }
 
-run_tests "" test_no_kwin test_deaf_bus test_kwin_on_x11 test_silent test_reject test_error \
+run_tests "" test_no_kwin test_deaf_bus test_kwin_on_x11 test_other_session test_silent test_reject test_error \
     test_mute test_impostor test_garbage
 finish

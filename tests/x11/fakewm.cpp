@@ -1,7 +1,7 @@
 // A window manager that behaves the way real ones were seen to, for the
 // tests. It prints "ready" once it is in place and runs until killed.
 //   fakewm [ewmh] [moveresize] [stacking=normal|reversed|stale] [fillers=N]
-//          [reparent [gravity] [minframe=N]] [states=MS]
+//          [reparent [gravity] [minframe=N] | refuse] [states=MS]
 // ewmh         names a check window (mapped off screen) and the EWMH
 //              features it supports, on desktop 0, and gives each client
 //              mapped WM_STATE
@@ -24,6 +24,8 @@
 //              the client back the place it was mapped at; takes
 //              _NET_MOVERESIZE_WINDOW (north-west gravity when it names a
 //              position; a size alone keeps the top-left corner)
+// refuse       maps each client as it is and grants no request to move or
+//              resize one
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -39,7 +41,7 @@ constexpr int kTitle = 20;
 
 xcb_connection_t* c;
 xcb_screen_t* screen;
-bool ewmh = false, moveResize = false, reparent = false, gravity = false;
+bool ewmh = false, moveResize = false, reparent = false, gravity = false, refuse = false;
 int minFrame = 0;      // the least frame width, or none
 int stateDelayMs = -1; // below 0: no states
 std::string stacking;
@@ -353,11 +355,19 @@ void HandleMessage(const xcb_client_message_event_t* message) {
 // Handles one event; true when the stacking list needs publishing.
 bool Handle(const xcb_generic_event_t* event) {
     switch (event->response_type & 0x7F) {
-    case XCB_MAP_REQUEST:
-        Manage(reinterpret_cast<const xcb_map_request_event_t*>(event)->window);
+    case XCB_MAP_REQUEST: {
+        xcb_window_t window = reinterpret_cast<const xcb_map_request_event_t*>(event)->window;
+        if (refuse) {
+            xcb_map_window(c, window);
+        } else {
+            Manage(window);
+        }
         return false;
+    }
     case XCB_CONFIGURE_REQUEST:
-        Configure(reinterpret_cast<const xcb_configure_request_event_t*>(event));
+        if (!refuse) {
+            Configure(reinterpret_cast<const xcb_configure_request_event_t*>(event));
+        }
         return false;
     case XCB_CLIENT_MESSAGE:
         HandleMessage(reinterpret_cast<const xcb_client_message_event_t*>(event));
@@ -393,6 +403,8 @@ int main(int argc, char** argv) {
             reparent = true;
         } else if (strcmp(argv[i], "gravity") == 0) {
             gravity = true;
+        } else if (strcmp(argv[i], "refuse") == 0) {
+            refuse = true;
         } else if (strncmp(argv[i], "stacking=", 9) == 0) {
             stacking = argv[i] + 9;
         } else if (sscanf(argv[i], "fillers=%d", &fillers) != 1 &&
@@ -407,7 +419,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
-    bool manages = reparent || stateDelayMs >= 0;
+    bool manages = reparent || refuse || stateDelayMs >= 0;
     uint32_t mask =
         XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | (manages ? XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT : 0);
     xcb_change_window_attributes(c, screen->root, XCB_CW_EVENT_MASK, &mask);

@@ -93,6 +93,12 @@ case_server_lies_about_lengths() {
     start_fakeserver lie && ends_in_time && ends_in_time /RESTORE && no_foreign_windows
 }
 
+# The i3 probe reads the root on the connection the X11 desktop then uses.
+case_one_connection_a_run() {
+    start_fakeserver lie && ends_in_time &&
+        check "connections of one run" 1 "$(grep -c '^connection$' "$SERVER_LOG")"
+}
+
 # The setup counts two screens and holds one; the second is asked for.
 case_server_lies_in_setup() {
     start_fakeserver lie-setup && DISPLAY="$DISPLAY.1" ends_in_time && no_foreign_windows
@@ -246,6 +252,17 @@ case_state_left_late() {
     wait_listed "$w" && check "fullscreen" "0 0 1024 768" "$(inner_of "$w")" || return 1
     ends_in_time /SIZE:300 && check "after /SIZE:300" "0 0 300 768" "$(inner_of "$w")" &&
         check state "" "$(states_of "$w")"
+}
+
+# A window manager that grants no request: deskslim ends in time and
+# --verbose tells what the window manager made of each step.
+case_window_manager_refuses() {
+    x11_start && start_fakewm refuse || return 1
+    open_window 400 300 100 100 || return 1
+    local w=$WIN
+    run_told /SIZE:120 && check "width of the target" 400 "$(width_of_inner "$w")" &&
+        check_told "frame: asked 10x300 at 100,100" "frame: the desktop made it 400x300 at 100,100" \
+            "frame: asked 120x300 at 100,100"
 }
 
 # A window type list of type CARDINAL is no type list: not a dock.
