@@ -74,7 +74,7 @@ int DesktopArea(DeskRect* area) {
     *area = X11WorkAreaOf(monitor, strutWindows);
     bool whole = area->x == monitor.x && area->y == monitor.y && area->width == monitor.width &&
                  area->height == monitor.height;
-    TellWhy(whole ? "its monitor" : "its monitor less the docks' struts");
+    TellWhy(whole ? "the monitor" : "the monitor less the docks' struts");
     return 1;
 }
 

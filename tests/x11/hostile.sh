@@ -168,10 +168,11 @@ options_of() { [ "$1" = - ] || echo "${1//,/ }"; }
 # manager names another active one on top; a focus on a window that is no
 # target (a dock, one of the window manager's own, the root, none) leaves
 # it to the active window. A table: the focus ("low", "dock", "own",
-# "root", "none", "pointer-root") and which window is the target.
+# "root", "none", "pointer-root"), which window is the target, and why, as
+# --verbose tells it.
 case_focus() {
-    local focus target own
-    while read -r focus target; do
+    local focus target reason own
+    while read -r focus target reason; do
         x11_start && start_fakewm ewmh stacking=normal || return 1
         open_window 1024 30 0 0 type=_NET_WM_WINDOW_TYPE_DOCK || return 1
         local dock=$WIN
@@ -194,14 +195,15 @@ case_focus() {
         else
             narrowed "$HIGH" "$LOW" 300 || { echo "    focus on $focus"; return 1; }
         fi
+        run_told && check_told "${reason//_/ }" || return 1
         stop_display
     done <<'TABLE'
-low          low
-dock         high
-own          high
-root         high
-none         high
-pointer-root high
+low          low  the_focused_window
+dock         high the_window_manager's_active_window
+own          high the_window_manager's_active_window
+root         high the_window_manager's_active_window
+none         high the_window_manager's_active_window
+pointer-root high the_window_manager's_active_window
 TABLE
 }
 
@@ -374,7 +376,7 @@ case_window_types() {
         open_window 400 300 400 300 "${options[@]}" || return 1
         upper=$WIN
         upperWidth=$(width_of_inner "$upper") || return 1
-        ends_in_time || return 1
+        run_told && check_told "the topmost normal window shown" && settle_windows || return 1
         if [ "$target" = lower ]; then
             check "$types: lower window" 70 "$(width_of_inner "$lower")" &&
                 check "$types: upper window" "$upperWidth" "$(width_of_inner "$upper")" || return 1

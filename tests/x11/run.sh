@@ -114,9 +114,10 @@ test_restore_stops_at_the_docks() {
         make_active "$w" || return 1
         bottom=$(corner_of "$w") || return 1
         bottom=${bottom#* }
-        run_deskslim /RESTORE &&
+        run_told /RESTORE && settle_windows &&
             check "restored beside the dock ($strut)" "$left $bottom $width" \
-                "$(corner_of "$w") $(width_of "$w")" || return 1
+                "$(corner_of "$w") $(width_of "$w")" &&
+            check_told "the monitor less the docks' struts" || return 1
         close_windows
     done <<'TABLE'
 994 strut-partial=0,30,0,0,0,0,0,767,0,0,0,0 0  994
