@@ -353,9 +353,22 @@ BOOL WinQueryFrameMemory(HWND hwnd, FRAMEMEMORY* memory) {
     bool found = KeepsMemoryOnWindow(session.desktop)
                      ? session.desktop->recall(&kept) != 0
                      : MemoryFileRecall(session.desktop->name, session.targetId, &kept);
+    DeskRect area = {};
     if (!found || !DeskNoteIsValid(kept)) {
         WinTell(found ? "note: ignored, it holds no widths a frame can have" : "note: none");
         return 0;
+    }
+    // Any program of the session can write the note: the width it gives
+    // back is at most the /RESTORE width.
+    if (!DesktopArea(&area)) {
+        WinTell("note: ignored, the desktop window's width to hold it to is unknown");
+        return 0;
+    }
+    int32_t widest = std::max(area.width, 1);
+    if (kept.cxBefore > widest) {
+        WinTell("note: the width %d before is more than the desktop window's: %d taken",
+                kept.cxBefore, widest);
+        kept.cxBefore = widest;
     }
     WinTell("note: the width was %d before it was narrowed to %d", kept.cxBefore, kept.cxAfter);
     *memory = kept;

@@ -27,6 +27,7 @@ constexpr HWND kTitleBar = 0x22;
 struct Fake {
     uint64_t targetId = 0xabcd;
     DeskRect area = {0, 0, 1024, 768};
+    bool hasArea = true;
     DeskRect outer = {100, 200, 400, 300};
     DeskRect inner = {100, 200, 400, 300};
     FRAMEMEMORY onWindow = {};
@@ -50,7 +51,7 @@ int Measure(DeskFrame* frame) {
 }
 int Area(DeskRect* area) {
     *area = fake.area;
-    return 1;
+    return fake.hasArea ? 1 : 0;
 }
 int Place(const DeskRect* outer) {
     fake.outer = *outer;
@@ -495,6 +496,50 @@ TEST_F(DesktopMemory, DesktopThatKeepsNotesOnWindowsIsAsked) {
     EXPECT_FALSE(Query(&memory));
     EXPECT_FALSE(Set(40000, 70));
     EXPECT_EQ(fake.remembered, 2);
+}
+
+// Any program of the session can write a note, on the window or in its
+// file: the width a toggle widens back to is never more than the /RESTORE
+// width, the desktop window's, whatever the note says.
+TEST_F(DesktopMemory, RecalledWidthIsNoWiderThanTheDesktopWindow) {
+    struct Case {
+        const char* desktop;
+        DeskRect area;
+        FRAMEMEMORY note;
+        FRAMEMEMORY recalled;
+    };
+    const DeskRect screen = {0, 0, 1024, 768};
+    const DeskRect monitor = {1920, 0, 1280, 1024};
+    const Case cases[] = {
+        {"fake-file", screen, {32767, 70}, {1024, 70}},
+        {"fake-window", screen, {32767, 70}, {1024, 70}},
+        {"fake-window", monitor, {1281, 70}, {1280, 70}},
+        {"fake-window", monitor, {1280, 70}, {1280, 70}},
+        {"fake-file", screen, {400, 70}, {400, 70}},
+        {"fake-window", screen, {1, 70}, {1, 70}},
+        {"fake-window", screen, {70, 32767}, {70, 32767}}, // the width after is only compared
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.desktop) + " " + std::to_string(c.note.cxBefore));
+        fake = Fake{};
+        fake.area = c.area;
+        fake.onWindow = c.note;
+        if (strcmp(c.desktop, "fake-file") == 0) {
+            mkdir(Folder().c_str(), 0700);
+            WriteFile(NoteFile(), std::to_string(c.note.cxBefore) + " " +
+                                      std::to_string(c.note.cxAfter) + "\n");
+        }
+        Connect(c.desktop);
+        FRAMEMEMORY memory = {};
+        ASSERT_TRUE(Query(&memory));
+        EXPECT_EQ(memory.cxBefore, c.recalled.cxBefore);
+        EXPECT_EQ(memory.cxAfter, c.recalled.cxAfter);
+    }
+    // With no width to hold it to, the note is none: the toggle narrows.
+    fake.hasArea = false;
+    Connect("fake-window");
+    FRAMEMEMORY memory = {};
+    EXPECT_FALSE(Query(&memory));
 }
 
 TEST_F(DesktopMemory, OnlyTheFrameHasANote) {
