@@ -21,6 +21,7 @@
 
 #include "platform/deadline.h"
 #include "platform/desktop.h"
+#include "platform/lock.h"
 #include "platform/memoryfile.h"
 #include "platform/pm.h"
 #include "platform/tell.h"
@@ -254,7 +255,14 @@ HAB WinInitialize(uint32_t /*options*/) {
     signal(SIGPIPE, SIG_IGN);
     DeadlineStart();
     session = Session{};
-    session.desktop = OpenDesktop();
+    // One run at a time: a run started beside another waits for it.
+    TellTakeWhy();
+    bool locked = LockTake();
+    WinTell(locked ? "lock: %s" : "lock: %s; nothing is changed", TellTakeWhy());
+    session.desktop = locked ? OpenDesktop() : nullptr;
+    if (session.desktop == nullptr) {
+        LockRelease();
+    }
     return session.desktop != nullptr ? kAnchor : NULLHANDLE;
 }
 
@@ -264,6 +272,7 @@ BOOL WinTerminate(HAB hab) {
     }
     session.desktop->close();
     session = Session{};
+    LockRelease();
     return 1;
 }
 

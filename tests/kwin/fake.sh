@@ -26,7 +26,13 @@ on_exit 'stop_pids "${FAKE_PIDS[@]}"; rm -rf "$WORK"'
 # code, the silence, the deadline and the runtime directory.
 run_case() {
     run_deskslim /SIZE:123 'x");evil(' &&
-        check "left in the runtime directory" "" "$(ls -A "$XDG_RUNTIME_DIR")"
+        check "left in the runtime directory" "" "$(left_behind)"
+}
+
+# What is in the runtime directory but deskslim's lock.
+left_behind() {
+    find "$XDG_RUNTIME_DIR" -mindepth 1 ! -path "$XDG_RUNTIME_DIR/deskslim" \
+        ! -path "$XDG_RUNTIME_DIR/deskslim/lock" -printf '%P\n'
 }
 
 start_fake() { # start_fake MODE [SOCKET]
