@@ -23,15 +23,25 @@
 
 namespace {
 
-constexpr int32_t kConnectMs = 200; // a live compositor accepts at once
-constexpr int32_t kReplyMs = 500;   // longest wait for one reply
-constexpr size_t kMaxPath = 108;    // what a Unix socket address holds
+constexpr int32_t kConnectMs = 200;      // a live compositor accepts at once
+constexpr int32_t kReplyMs = 500;        // longest wait for one reply
+constexpr int32_t kClientAnswerMs = 50;  // a client commits a new size well within this
+constexpr size_t kMaxPath = 108;         // what a Unix socket address holds
+
+// The last place asked for a floating window on sway, checked once more
+// before the run ends (ConfirmLastPlace).
+struct LastPlace {
+    bool asked = false;
+    DeskRect outer; // what was asked
+    DeskRect shown; // what the tree showed for it when it was done
+};
 
 struct Connection {
     int fd = -1; // -1: none
     bool sway = false;
     uint64_t target = 0; // 0: none
     I3Window found;      // the target as it was found, for --verbose
+    LastPlace last;
     simdjson::padded_string reply;
 };
 
@@ -89,6 +99,7 @@ int Open(int /*forced*/) {
     char path[kMaxPath];
     Drop();
     ipc.target = 0;
+    ipc.last = LastPlace{};
     if (!SocketPath(path, sizeof path)) {
         return 0;
     }
@@ -109,6 +120,7 @@ int Open(int /*forced*/) {
 void Close() {
     Drop();
     ipc.target = 0;
+    ipc.last = LastPlace{};
     ipc.reply = simdjson::padded_string();
 }
 
@@ -157,8 +169,43 @@ bool RunOn(const I3Window& window, const char* action) {
     return used > 0 && static_cast<size_t>(used) < sizeof command && Run(command);
 }
 
+bool SameSize(const DeskRect& a, const DeskRect& b) {
+    return a.width == b.width && a.height == b.height;
+}
+
+// sway gives a floating window the size its client commits, whenever the
+// client commits it: an answer to an earlier request, come late, undoes a
+// later one. The tree shows at once what sway laid out, not what the client
+// took. So a size is the client's once the tree reads the same after the
+// client had time to answer (i3 sizes X windows itself).
+bool ClientHasTheLastWord(const I3Window& window) {
+    return ipc.sway && window.floating;
+}
+
+// Reads the window again, kClientAnswerMs apart, until two readings agree
+// (or the deadline comes); false when it cannot be read.
+bool ReadSettled(I3Window* now) {
+    for (;;) {
+        DeskRect before = now->frame.outer;
+        if (DeadlineLeftMs() == 0) {
+            return true;
+        }
+        DeadlineSleep(kClientAnswerMs);
+        if (!ReadWindow(now->id, now)) {
+            return false;
+        }
+        const DeskRect& after = now->frame.outer;
+        if (SameSize(before, after) && before.x == after.x && before.y == after.y) {
+            return true;
+        }
+    }
+}
+
 // The outer size, then the lower-left corner at the outer size the
 // compositor gave; true when the tree shows the corner where it belongs.
+// Where the client has the last word, a new size other than the one asked
+// (a step the compositor keeps wider) is read until it settles, so that the
+// client has answered it before anything more is asked.
 bool PlaceFloating(const I3Window& window, const DeskRect& outer) {
     char action[96];
     I3Window now = window;
@@ -169,6 +216,12 @@ bool PlaceFloating(const I3Window& window, const DeskRect& outer) {
             return false;
         }
     }
+    bool newToTheClient = !SameSize(now.frame.outer, window.frame.outer);
+    if (ClientHasTheLastWord(now) && newToTheClient && !SameSize(now.frame.outer, outer) &&
+        !ReadSettled(&now)) {
+        return false;
+    }
+    ipc.last = LastPlace{ClientHasTheLastWord(now), outer, now.frame.outer};
     int32_t top = DeskCoordinate(int64_t{outer.y} + outer.height - now.frame.outer.height);
     if (now.frame.outer.x == outer.x && now.frame.outer.y == top) {
         return true;
@@ -197,6 +250,7 @@ bool PlaceTiled(const I3Window& window, const DeskRect& outer) {
 
 int Place(const DeskRect* outer) {
     I3Window window = {};
+    ipc.last = LastPlace{}; // kept again by a floating window that took its size
     if (ipc.target == 0 || !ReadWindow(ipc.target, &window)) {
         TellWhy("the window is gone, or the compositor stopped answering");
         return 0;
@@ -208,9 +262,33 @@ int Place(const DeskRect* outer) {
     return placed ? 1 : 0;
 }
 
+// Before the run ends: the client of a floating window on sway may still
+// answer an earlier request, and so give its window that size back. When
+// the window no longer has the size the last request left it, that
+// request is made once more.
+bool ConfirmLastPlace() {
+    LastPlace last = ipc.last;
+    ipc.last = LastPlace{};
+    if (!last.asked) {
+        return true;
+    }
+    I3Window now = {};
+    DeadlineSleep(kClientAnswerMs);
+    if (!ReadWindow(ipc.target, &now)) {
+        return false;
+    }
+    bool kept = SameSize(now.frame.outer, last.shown) || PlaceFloating(now, last.outer);
+    ipc.last = LastPlace{};
+    return kept;
+}
+
 int Activate() {
     char command[64];
     if (ipc.target == 0) {
+        return 0;
+    }
+    if (!ConfirmLastPlace()) {
+        TellWhy("sway did not keep the window at the size asked last");
         return 0;
     }
     snprintf(command, sizeof command, "[con_id=%" PRIu64 "] focus", ipc.target);
