@@ -26,12 +26,12 @@ int OpenLockFile() {
     if (folder < 0) {
         return -1;
     }
-    int file = openat(folder, kLockFile, O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
-                      0600);
+    int file =
+        openat(folder, kLockFile, O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
     close(folder);
     struct stat status = {};
-    if (file >= 0 && (fstat(file, &status) != 0 || !S_ISREG(status.st_mode) ||
-                      status.st_uid != geteuid())) {
+    if (file >= 0 &&
+        (fstat(file, &status) != 0 || !S_ISREG(status.st_mode) || status.st_uid != geteuid())) {
         close(file);
         file = -1;
     }

@@ -23,10 +23,10 @@
 
 namespace {
 
-constexpr int32_t kConnectMs = 200;      // a live compositor accepts at once
-constexpr int32_t kReplyMs = 500;        // longest wait for one reply
-constexpr int32_t kClientAnswerMs = 50;  // a client commits a new size well within this
-constexpr size_t kMaxPath = 108;         // what a Unix socket address holds
+constexpr int32_t kConnectMs = 200;     // a live compositor accepts at once
+constexpr int32_t kReplyMs = 500;       // longest wait for one reply
+constexpr int32_t kClientAnswerMs = 50; // a client commits a new size well within this
+constexpr size_t kMaxPath = 108;        // what a Unix socket address holds
 
 // The last place asked for a floating window on sway, checked once more
 // before the run ends (ConfirmLastPlace).
