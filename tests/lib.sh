@@ -62,6 +62,35 @@ run_deskslim() {
     [ -z "${AFTER_RUN:-}" ] || $AFTER_RUN
 }
 
+# Runs deskslim with --verbose as run_deskslim runs it, but for what it
+# tells on standard error, which it leaves in TOLD: it ends with 1, within
+# LIMIT_MS, and prints nothing on standard output.
+run_told() {
+    local output errors rc start limit=${LIMIT_MS:-2500}
+    errors=$(mktemp)
+    start=${EPOCHREALTIME//[!0-9]/}
+    output=$(timeout 10 "$DESKSLIM" --verbose "$@" 2>"$errors")
+    rc=$?
+    RUN_MS=$(((${EPOCHREALTIME//[!0-9]/} - start) / 1000))
+    TOLD=$(<"$errors")
+    rm -f "$errors"
+    check "exit code of deskslim --verbose $*" 1 "$rc" &&
+        check "standard output of deskslim --verbose $*" "" "$output" &&
+        { [ "$RUN_MS" -lt "$limit" ] || check "time of deskslim $*" "under $limit ms" "$RUN_MS ms"; }
+}
+
+# check_told TEXT...: each TEXT stands in a line of what the last run_told
+# told.
+check_told() {
+    local text
+    for text in "$@"; do
+        grep -qF -- "$text" <<<"$TOLD" && continue
+        echo "    told: expected a line with [$text], got:"
+        sed 's/^/      /' <<<"$TOLD"
+        return 1
+    done
+}
+
 # --- geometry, from the desktop's rect_of ---
 
 # read_rect WINDOW: the window's rect_of in RECT (four integers).

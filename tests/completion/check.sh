@@ -37,7 +37,10 @@ test_bash_completes_both_forms() {
         "/Si|/SIZE:"
         "-to|-toggle"
         "-SI|-size:"
-        "--v|--version"
+        "--v|--verbose --version"
+        "--s|--size="
+        "--RE|--restore"
+        "/v|/V"
         "/lang:/e|/ENG"
         "/x|"
     )
@@ -64,6 +67,7 @@ test_fish_completes_both_forms() {
     fish -n "$fish_file" || return 1
     check "fish completion of /RE" "/RESTORE " "$(fish_complete 'deskslim /RE')" &&
         check "fish completion of -tog" "-toggle " "$(fish_complete 'deskslim -tog')" &&
+        check "fish completion of --ver" "--verbose --version " "$(fish_complete 'deskslim --ver')" &&
         check "fish completion of deskslim-widen --v" "--version " "$(fish_complete 'deskslim-widen --v')"
 }
 

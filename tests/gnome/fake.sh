@@ -35,6 +35,15 @@ test_extension_absent() {
     run_deskslim && DESKSLIM_DESKTOP=gnome run_deskslim && run_deskslim /RESTORE
 }
 
+# --verbose says why the GNOME desktop was passed over, and where GNOME
+# Shell runs without the extension, how to enable it.
+test_verbose_says_how_to_enable_the_extension() {
+    run_told && check_told "gnome: passed over: invalid.deskslim.Shell has no owner" || return 1
+    start_fake shell-without-extension || return 1
+    run_told &&
+        check_told "gnome: passed over: GNOME Shell runs without deskslim's extension: enable it with \"gnome-extensions enable deskslim@deskslim.invalid\""
+}
+
 test_extension_silent() {
     start_fake silent || return 1
     LIMIT_MS=2300 run_deskslim && LIMIT_MS=2300 DESKSLIM_DESKTOP=gnome run_deskslim /RESTORE
@@ -92,7 +101,8 @@ before_test() {
     unset DISPLAY DESKSLIM_DESKTOP
 }
 after_test() { gnome_stop; }
-run_tests "" test_no_bus_ends_at_once test_extension_absent test_extension_silent \
+run_tests "" test_no_bus_ends_at_once test_extension_absent \
+    test_verbose_says_how_to_enable_the_extension test_extension_silent \
     test_bus_never_greets test_wrong_types_are_not_read \
     test_narrow_goes_through_10px_and_activates test_restore_takes_the_work_area_width \
     test_frames_out_of_range

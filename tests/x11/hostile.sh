@@ -194,6 +194,17 @@ case_moveresize_ignored() {
         ends_in_time /RESTORE && check "width after /RESTORE" 1024 "$(width_of_inner "$w")"
 }
 
+# A window manager that grants no request: deskslim ends in time and
+# --verbose tells what the window manager made of each step.
+case_window_manager_refuses() {
+    x11_start && start_fakewm refuse || return 1
+    open_window 400 300 100 100 || return 1
+    local w=$WIN
+    run_told /SIZE:120 && check "width of the target" 400 "$(width_of_inner "$w")" &&
+        check_told "frame: asked 10x300 at 100,100" "frame: the desktop made it 400x300 at 100,100" \
+            "frame: asked 120x300 at 100,100"
+}
+
 # A window type list of type CARDINAL is no type list: not a dock.
 case_wrong_types() {
     x11_start && start_fakewm ewmh stacking=normal &&

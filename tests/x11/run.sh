@@ -179,11 +179,30 @@ test_docks_are_passed_over() {
     check "window width" 70 "$(width_of "$w")" && check "dock width" 1024 "$(width_of "$dock")"
 }
 
+# --verbose tells each step on standard error, and the work is the same.
+test_verbose_tells_each_step() {
+    local w
+    open_window 400 300 100 100 || return 1
+    w=$WIN
+    run_told /SIZE:120 || return 1
+    check width 120 "$(width_of "$w")" &&
+        check_told "x11: chosen: X11" "target: window $(printf '0x%x' "$w"), class \"" \
+            "frame: asked 10x" "frame: asked 120x" "frame: confirmed 120x" "activated"
+}
+
+test_verbose_tells_there_is_no_window() {
+    run_told && check_told "x11: chosen" "target: none: no normal window shows"
+}
+
 # --- no display ---
 
 test_no_display_ends_at_once() {
     local free=65535 # a display number no test server takes
-    DISPLAY='' run_deskslim && [ "$RUN_MS" -lt 1000 ] &&
+    DISPLAY=":$free" run_told &&
+        check_told "x11: passed over: no X server answers on :$free" \
+            "no desktop could be reached: nothing is changed" &&
+        DISPLAY='' run_told && check_told 'x11: passed over: $DISPLAY is unset' &&
+        DISPLAY='' run_deskslim && [ "$RUN_MS" -lt 1000 ] &&
         (unset DISPLAY; run_deskslim) &&
         DISPLAY=":$free" run_deskslim && [ "$RUN_MS" -lt 1000 ] &&
         DISPLAY="no:such:display" run_deskslim && [ "$RUN_MS" -lt 1000 ] &&
@@ -201,6 +220,8 @@ common_tests=(
     test_target_destroyed_while_running
     test_target_gone_between_steps
     test_server_killed_while_running
+    test_verbose_tells_each_step
+    test_verbose_tells_there_is_no_window
 )
 wm_tests=(
     test_maximized_window_is_narrowed
