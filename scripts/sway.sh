@@ -7,7 +7,8 @@
 
 . "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
-SWAY_PACKAGES=(sway foot grim jq)
+# taskset (util-linux) puts a slow client on a processor of its own.
+SWAY_PACKAGES=(sway foot grim jq util-linux)
 
 SWAY_USER=nobody
 SWAY_GROUP=nogroup
