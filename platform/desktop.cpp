@@ -362,13 +362,13 @@ BOOL WinQueryFrameMemory(HWND hwnd, FRAMEMEMORY* memory) {
     bool found = KeepsMemoryOnWindow(session.desktop)
                      ? session.desktop->recall(&kept) != 0
                      : MemoryFileRecall(session.desktop->name, session.targetId, &kept);
-    DeskRect area = {};
     if (!found || !DeskNoteIsValid(kept)) {
         WinTell(found ? "note: ignored, it holds no widths a frame can have" : "note: none");
         return 0;
     }
     // Any program of the session can write the note: the width it gives
     // back is at most the /RESTORE width.
+    DeskRect area = {};
     if (!DesktopArea(&area)) {
         WinTell("note: ignored, the desktop window's width to hold it to is unknown");
         return 0;
