@@ -6,17 +6,19 @@
 #include <unistd.h>
 
 #include "fuzz.h"
+#include "platform/bus.h"
 #include "platform/gnome/reply.h"
 
 namespace {
 
 // A bus that never connects, for building messages: sd-bus makes them
-// only for a bus that has started.
+// only for a bus that has started. The readers call sd-bus as deskslim
+// does, through the table BusLoad fills.
 sd_bus* Bus() {
     static sd_bus* bus = [] {
         int ends[2];
         sd_bus* made = nullptr;
-        if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0 ||
+        if (!BusLoad() || socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0 ||
             sd_bus_new(&made) < 0 || sd_bus_set_fd(made, ends[0], ends[0]) < 0 ||
             sd_bus_start(made) < 0) {
             abort();

@@ -93,4 +93,9 @@ constexpr bool DeskNoteIsValid(const FRAMEMEMORY& note) {
 extern const Desktop* const desktops[];
 extern const size_t desktopCount;
 
+/* True when $XDG_CURRENT_DESKTOP, the session's desktop names separated by
+ * colons ("ubuntu:GNOME"), holds name, in any case: how a desktop reached
+ * over the session bus knows its session before it connects. */
+bool DeskSessionIs(const char* name);
+
 #endif

@@ -63,6 +63,8 @@ gnome_bus_start() {
     fi
     export DBUS_SESSION_BUS_ADDRESS=$address
     export DBUS_SYSTEM_BUS_ADDRESS=$address
+    # What a GNOME session sets, and deskslim reads before it asks the bus.
+    export XDG_CURRENT_DESKTOP=GNOME
 }
 
 # gnome_start EXTENSION_DIR...: a session bus (gnome_bus_start), then a

@@ -40,7 +40,8 @@ kwin_start() {
         echo "kwin_wayland did not start: $(tail -n 3 "$KWIN_DIR/kwin.log")" >&2
         return 1
     fi
-    export WAYLAND_DISPLAY=kwin-test
+    # What a Plasma session sets, and deskslim reads before it asks the bus.
+    export WAYLAND_DISPLAY=kwin-test XDG_CURRENT_DESKTOP=KDE
     [ "${2:-}" != --two-outputs ] || kwin_scale_second_output
 }
 # kwin_answers: true once KWin's Xwayland has named its display (in

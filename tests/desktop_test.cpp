@@ -702,3 +702,32 @@ TEST_F(Told, TheLockAndHowLongTheRunWaitedForIt) {
 }
 
 } // namespace
+
+namespace {
+
+// The session's names as a desktop session sets them, one of them or none.
+TEST(DeskSession, NamesOneOfTheColonSeparatedNamesInAnyCase) {
+    struct Case {
+        const char* names; // XDG_CURRENT_DESKTOP; null: unset
+        bool gnome;
+    };
+    const Case cases[] = {
+        {"GNOME", true},    {"ubuntu:GNOME", true},
+        {"gnome", true},    {"GNOME-Classic:GNOME", true},
+        {"::GNOME:", true}, {"GNOME-Flashback", false},
+        {"KDE", false},     {"XGNOME", false},
+        {"GNOM", false},    {"", false},
+        {nullptr, false},
+    };
+    for (const Case& c : cases) {
+        if (c.names != nullptr) {
+            setenv("XDG_CURRENT_DESKTOP", c.names, 1);
+        } else {
+            unsetenv("XDG_CURRENT_DESKTOP");
+        }
+        EXPECT_EQ(DeskSessionIs("GNOME"), c.gnome) << (c.names != nullptr ? c.names : "unset");
+    }
+    unsetenv("XDG_CURRENT_DESKTOP");
+}
+
+} // namespace

@@ -91,6 +91,30 @@ check_told() {
     done
 }
 
+# told_without_library LIBRARY ARGS...: run_told ARGS in a private mount
+# namespace in which the shared library LIBRARY (a file name the dynamic
+# linker finds, or a path) reads as empty, so that loading it fails. Ends
+# with 2, doing nothing, where no such namespace can be made (not root).
+told_without_library() {
+    local library=$1
+    shift
+    [ "$(id -u)" -eq 0 ] && unshare -m true 2>/dev/null || return 2
+    if [[ $library != /* ]]; then
+        library=$(ldconfig -p | awk -v name="$library" '$1 == name { print $NF; exit }')
+    fi
+    library=$(readlink -f "$library") && [ -f "$library" ] || return 1
+    local wrapper rc=0
+    wrapper=$(mktemp)
+    # shellcheck disable=SC2016 # expanded by the wrapper's shell
+    printf '#!/bin/sh\nexec unshare -m sh -c %s - %q %q "$@"\n' \
+        "'mount --bind /dev/null \"\$1\" && shift && exec \"\$@\"'" "$library" "$DESKSLIM" \
+        >"$wrapper"
+    chmod +x "$wrapper"
+    DESKSLIM=$wrapper run_told "$@" || rc=$?
+    rm -f "$wrapper"
+    return "$rc"
+}
+
 # --- geometry, from the desktop's rect_of ---
 
 # read_rect WINDOW: the window's rect_of in RECT (four integers).

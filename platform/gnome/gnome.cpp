@@ -5,6 +5,8 @@
 // extension knows it by its id and acts on it only while it keeps the focus.
 // Every call is bounded by the run's deadline, and every reply is read with
 // its exact D-Bus types, or not at all.
+#include <cstdlib>
+
 #include "platform/bus.h"
 #include "platform/deadline.h"
 #include "platform/desktop.h"
@@ -46,11 +48,21 @@ sd_bus_message* Call(const char* method, int32_t boundMs, const char* types,
 bool GetFocused(GnomeFocused* focused) {
     sd_bus_message* reply = Call("GetFocused", kCallMs, nullptr);
     bool read = reply != nullptr && GnomeReadFocused(reply, focused);
-    sd_bus_message_unref(reply);
+    sdbus.message_unref(reply);
     return read;
 }
 
 int Open(int forced) {
+    // A GNOME session names itself; elsewhere no bus is asked.
+    if (forced == 0 && !DeskSessionIs("GNOME")) {
+        const char* session = getenv("XDG_CURRENT_DESKTOP");
+        if (session == nullptr || session[0] == '\0') {
+            TellWhy("$XDG_CURRENT_DESKTOP is unset: this is no GNOME session");
+        } else {
+            TellWhy("$XDG_CURRENT_DESKTOP=%s names no GNOME session", session);
+        }
+        return 0;
+    }
     sd_bus* bus = BusOpenSession();
     if (bus == nullptr) {
         return 0;
@@ -68,7 +80,7 @@ int Open(int forced) {
                     "deskslim's extension",
                     kService);
         }
-        sd_bus_close_unref(bus);
+        sdbus.close_unref(bus);
         return 0;
     }
     shell = Shell{bus, 0};
@@ -78,7 +90,7 @@ int Open(int forced) {
 
 void Close() {
     // Every call was answered or given up, so nothing is left to send.
-    sd_bus_close_unref(shell.bus);
+    sdbus.close_unref(shell.bus);
     shell = Shell{};
 }
 
@@ -128,7 +140,7 @@ int Place(const DeskRect* outer) {
         placed = false;
     }
     bool answered = reply != nullptr;
-    sd_bus_message_unref(reply);
+    sdbus.message_unref(reply);
     if (!placed) {
         TellWhy(answered ? "the window did not take that frame in time, or lost the focus"
                          : "deskslim's extension did not answer");
@@ -139,10 +151,10 @@ int Place(const DeskRect* outer) {
 int Activate() {
     sd_bus_message* reply = Call("Activate", kCallMs, "t", shell.target);
     int activated = 0;
-    if (reply == nullptr || sd_bus_message_read(reply, "b", &activated) < 0) {
+    if (reply == nullptr || sdbus.message_read(reply, "b", &activated) < 0) {
         activated = 0;
     }
-    sd_bus_message_unref(reply);
+    sdbus.message_unref(reply);
     if (activated == 0) {
         TellWhy("the window lost the focus, or the extension did not answer");
     }

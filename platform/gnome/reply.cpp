@@ -1,11 +1,13 @@
 #include "platform/gnome/reply.h"
 
+#include "platform/bus.h"
+
 bool GnomeReadRect(sd_bus_message* reply, DeskRect* rect) {
     int32_t x = 0;
     int32_t y = 0;
     int32_t width = 0;
     int32_t height = 0;
-    if (sd_bus_message_read(reply, "(iiii)", &x, &y, &width, &height) < 0) {
+    if (sdbus.message_read(reply, "(iiii)", &x, &y, &width, &height) < 0) {
         return false;
     }
     *rect = {DeskCoordinate(x), DeskCoordinate(y), DeskClamp(width, 0, kDeskMaxExtent),
@@ -14,14 +16,14 @@ bool GnomeReadRect(sd_bus_message* reply, DeskRect* rect) {
 }
 
 bool GnomeReadFocused(sd_bus_message* reply, GnomeFocused* focused) {
-    return sd_bus_message_read(reply, "t", &focused->id) >= 0 &&
+    return sdbus.message_read(reply, "t", &focused->id) >= 0 &&
            GnomeReadRect(reply, &focused->frame.outer) &&
            GnomeReadRect(reply, &focused->frame.inner) && GnomeReadRect(reply, &focused->workArea);
 }
 
 bool GnomeReadPlaced(sd_bus_message* reply, bool* placed, DeskRect* frame) {
     int value = 0;
-    if (sd_bus_message_read(reply, "b", &value) < 0 || !GnomeReadRect(reply, frame)) {
+    if (sdbus.message_read(reply, "b", &value) < 0 || !GnomeReadRect(reply, frame)) {
         return false;
     }
     *placed = value != 0;

@@ -16,6 +16,7 @@
 #include "platform/deadline.h"
 #include "platform/desktop.h"
 #include "platform/i3ipc/ipc.h"
+#include "platform/i3ipc/module.h"
 #include "platform/i3ipc/tree.h"
 #include "platform/tell.h"
 #include "platform/x11/display.h"
@@ -42,7 +43,7 @@ struct Connection {
     uint64_t target = 0; // 0: none
     I3Window found;      // the target as it was found, for --verbose
     LastPlace last;
-    simdjson::padded_string reply;
+    I3Reply reply = {};
 };
 
 Connection ipc;
@@ -72,7 +73,9 @@ bool Run(const char* command) {
     return Ask(I3_RUN_COMMAND, command) && I3CommandsSucceeded(ipc.reply);
 }
 
-// $SWAYSOCK, else $I3SOCK, else the X root window's word.
+// $SWAYSOCK, else $I3SOCK, else the X root window's word, read on the run's
+// display (which the X11 desktop then takes). On Wayland the X root is
+// Xwayland's, where no i3 runs: it is not asked, and not started for it.
 bool SocketPath(char* path, size_t size) {
     for (const char* name : {"SWAYSOCK", "I3SOCK"}) {
         const char* value = getenv(name);
@@ -86,13 +89,18 @@ bool SocketPath(char* path, size_t size) {
             return true;
         }
     }
-    X11Display display = {};
-    bool found = X11OpenDisplay(&display) && X11RootText(display, "I3_SOCKET_PATH", path, size);
-    X11CloseDisplay(&display);
-    if (!found) {
-        TellWhy("no socket named: $SWAYSOCK and $I3SOCK are unset, and no X root names one");
+    const char* wayland = getenv("WAYLAND_DISPLAY");
+    if (wayland != nullptr && wayland[0] != '\0') {
+        TellWhy("no socket named: $SWAYSOCK and $I3SOCK are unset, and on Wayland no X root "
+                "names i3's");
+        return false;
     }
-    return found;
+    const X11Display* display = X11RunDisplay();
+    if (display == nullptr || !X11RootText(*display, "I3_SOCKET_PATH", path, size)) {
+        TellWhy("no socket named: $SWAYSOCK and $I3SOCK are unset, and no X root names one");
+        return false;
+    }
+    return true;
 }
 
 int Open(int /*forced*/) {
@@ -108,11 +116,17 @@ int Open(int /*forced*/) {
         TellWhy("nothing answers on %s", path);
         return 0;
     }
+    if (!I3LoadModule()) { // simdjson comes with it
+        Drop();
+        return 0;
+    }
     if (!Ask(I3_GET_VERSION, "") || !I3ReadVersion(ipc.reply, &ipc.sway)) {
         Drop();
         TellWhy("%s does not answer as i3 or sway would", path);
         return 0;
     }
+    // The desktops after this one are not tried: nothing needs X now.
+    X11CloseRunDisplay();
     TellWhy("%s on %s", ipc.sway ? "sway" : "i3", path);
     return 1;
 }
@@ -121,7 +135,7 @@ void Close() {
     Drop();
     ipc.target = 0;
     ipc.last = LastPlace{};
-    ipc.reply = simdjson::padded_string();
+    I3FreeReply(&ipc.reply);
 }
 
 int FindTarget(uint64_t* id) {

@@ -1,6 +1,7 @@
 #include "platform/i3ipc/ipc.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <poll.h>
 #include <sys/socket.h>
@@ -93,7 +94,28 @@ bool ReceiveHeader(int fd, Header* header, int64_t endMs) {
     return header->length <= kI3MaxPayload;
 }
 
+// Room for a payload of length bytes and its padding, zeroed after it.
+bool MakeRoom(I3Reply* reply, uint32_t length) {
+    size_t room = size_t{length} + kI3Padding;
+    if (room > reply->room) {
+        char* data = static_cast<char*>(realloc(reply->data, room));
+        if (data == nullptr) {
+            return false;
+        }
+        reply->data = data;
+        reply->room = room;
+    }
+    memset(reply->data + length, 0, kI3Padding);
+    reply->length = length;
+    return true;
+}
+
 } // namespace
+
+void I3FreeReply(I3Reply* reply) {
+    free(reply->data);
+    *reply = I3Reply{};
+}
 
 int I3Connect(const char* path, int32_t boundMs) {
     sockaddr_un address = {};
@@ -123,7 +145,7 @@ int I3Connect(const char* path, int32_t boundMs) {
 }
 
 bool I3Exchange(int fd, uint32_t type, const char* payload, uint32_t length, int32_t boundMs,
-                simdjson::padded_string* reply) {
+                I3Reply* reply) {
     if (fd < 0 || length > kMaxRequest) {
         return false;
     }
@@ -150,8 +172,8 @@ bool I3Exchange(int fd, uint32_t type, const char* payload, uint32_t length, int
         if (header.type != type) {
             return false;
         }
-        *reply = simdjson::padded_string(header.length);
-        return reply->data() != nullptr && ReceiveAll(fd, reply->data(), header.length, endMs);
+        reply->length = 0;
+        return MakeRoom(reply, header.length) && ReceiveAll(fd, reply->data, header.length, endMs);
     }
     return false;
 }

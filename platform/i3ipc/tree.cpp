@@ -1,6 +1,7 @@
 #include "platform/i3ipc/tree.h"
 
 #include <algorithm>
+#include <simdjson.h>
 #include <string_view>
 
 #include "platform/i3ipc/ipc.h"
@@ -15,6 +16,7 @@ using simdjson::dom::object;
 constexpr int32_t kSwayMinTiledWidth = 100; // sway refuses a narrower tiled container
 constexpr int32_t kI3MinSiblingWidth = 2;   // i3 keeps each neighbour at least 1 px wide
 constexpr size_t kNotTiled = static_cast<size_t>(-1);
+static_assert(kI3Padding >= simdjson::SIMDJSON_PADDING, "a reply's padding is what simdjson reads");
 
 simdjson::dom::parser& Parser() {
     static simdjson::dom::parser parser(kI3MaxPayload);
@@ -246,17 +248,19 @@ void Walk(Search* search, element value, array siblings, size_t index) {
     search->depth--;
 }
 
-} // namespace
-
-bool I3Parse(const simdjson::padded_string& json, element* root) {
-    return Parser().parse(json).get(*root) == SUCCESS;
+// The reply's payload, which its padding lets the parser read in place.
+bool Parse(const I3Reply& json, element* root) {
+    return json.data != nullptr &&
+           Parser().parse(json.data, json.length, false).get(*root) == SUCCESS;
 }
 
-bool I3ReadVersion(const simdjson::padded_string& json, bool* sway) {
+} // namespace
+
+bool I3ReadVersion(const I3Reply& json, bool* sway) {
     element root;
     object version;
     int64_t major = 0;
-    if (!I3Parse(json, &root) || root.get_object().get(version) != SUCCESS ||
+    if (!Parse(json, &root) || root.get_object().get(version) != SUCCESS ||
         version["major"].get_int64().get(major) != SUCCESS) {
         return false;
     }
@@ -265,10 +269,9 @@ bool I3ReadVersion(const simdjson::padded_string& json, bool* sway) {
     return true;
 }
 
-bool I3FindWindow(const simdjson::padded_string& json, uint64_t wanted, bool sway,
-                  I3Window* window) {
+bool I3FindWindow(const I3Reply& json, uint64_t wanted, bool sway, I3Window* window) {
     element root;
-    if (!I3Parse(json, &root)) {
+    if (!Parse(json, &root)) {
         return false;
     }
     static Search search;
@@ -280,11 +283,10 @@ bool I3FindWindow(const simdjson::padded_string& json, uint64_t wanted, bool swa
     return search.found;
 }
 
-bool I3CommandsSucceeded(const simdjson::padded_string& json) {
+bool I3CommandsSucceeded(const I3Reply& json) {
     element root;
     array outcomes;
-    if (!I3Parse(json, &root) || root.get_array().get(outcomes) != SUCCESS ||
-        outcomes.size() == 0) {
+    if (!Parse(json, &root) || root.get_array().get(outcomes) != SUCCESS || outcomes.size() == 0) {
         return false;
     }
     for (element outcome : outcomes) {

@@ -53,13 +53,13 @@ struct Kwin {
 Kwin kwin;
 
 int OnReport(sd_bus_message* message, void* /*user*/, sd_bus_error* error) {
-    const char* sender = sd_bus_message_get_sender(message);
+    const char* sender = sdbus.message_get_sender(message);
     if (sender == nullptr || strcmp(sender, kwin.owner) != 0) {
-        return sd_bus_error_set(error, SD_BUS_ERROR_ACCESS_DENIED, "only KWin reports here");
+        return sdbus.error_set(error, SD_BUS_ERROR_ACCESS_DENIED, "only KWin reports here");
     }
     const char* text = nullptr;
-    if (sd_bus_message_read(message, "s", &text) < 0) {
-        return sd_bus_error_set(error, SD_BUS_ERROR_INVALID_ARGS, "a text is expected");
+    if (sdbus.message_read(message, "s", &text) < 0) {
+        return sdbus.error_set(error, SD_BUS_ERROR_INVALID_ARGS, "a text is expected");
     }
     KwinReport report = kwin.report;
     unsigned run = 0;
@@ -67,11 +67,11 @@ int OnReport(sd_bus_message* message, void* /*user*/, sd_bus_error* error) {
         report.count++;
         kwin.report = report;
     }
-    return sd_bus_reply_method_return(message, "");
+    return sdbus.reply_method_return(message, "");
 }
 
-const sd_bus_vtable kReportVtable[] = {
-    SD_BUS_VTABLE_START(0),
+sd_bus_vtable reportVtable[] = {
+    {}, // BusVtableStart(0), once the bus is loaded (Open)
     SD_BUS_METHOD("Report", "s", "", OnReport, SD_BUS_VTABLE_UNPRIVILEGED),
     SD_BUS_VTABLE_END,
 };
@@ -196,9 +196,9 @@ bool StartScript(int32_t id) {
         sd_bus_error error = SD_BUS_ERROR_NULL;
         int r = BusCall(kwin.bus, kwin.owner, path, "org.kde.kwin.Script", "run", kCallBoundMs,
                         &error, nullptr, nullptr);
-        bool unknown = sd_bus_error_has_name(&error, SD_BUS_ERROR_UNKNOWN_OBJECT) != 0 ||
-                       sd_bus_error_has_name(&error, SD_BUS_ERROR_UNKNOWN_METHOD) != 0;
-        sd_bus_error_free(&error);
+        bool unknown = sdbus.error_has_name(&error, SD_BUS_ERROR_UNKNOWN_OBJECT) != 0 ||
+                       sdbus.error_has_name(&error, SD_BUS_ERROR_UNKNOWN_METHOD) != 0;
+        sdbus.error_free(&error);
         if (r >= 0) {
             return true;
         }
@@ -214,10 +214,10 @@ bool LoadAndStart(const char* path) {
     int32_t id = -1;
     int r = BusCall(kwin.bus, kwin.owner, "/Scripting", "org.kde.kwin.Scripting", "loadScript",
                     kCallBoundMs, nullptr, &reply, "ss", path, kwin.scriptName);
-    if (r >= 0 && sd_bus_message_read(reply, "i", &id) < 0) {
+    if (r >= 0 && sdbus.message_read(reply, "i", &id) < 0) {
         id = -1;
     }
-    sd_bus_message_unref(reply);
+    sdbus.message_unref(reply);
     return id >= 0 && StartScript(id);
 }
 
@@ -335,7 +335,7 @@ int32_t Activated(const void* /*want*/) {
 // Our own unique name, ":MAJOR.MINOR", as the two numbers scripts call.
 bool ReadSelfName() {
     const char* unique = nullptr;
-    if (sd_bus_get_unique_name(kwin.bus, &unique) < 0 || unique[0] != ':' || unique[1] < '0' ||
+    if (sdbus.get_unique_name(kwin.bus, &unique) < 0 || unique[0] != ':' || unique[1] < '0' ||
         unique[1] > '9') {
         return false;
     }
@@ -350,8 +350,8 @@ bool ReadSelfName() {
 }
 
 void Close() {
-    sd_bus_slot_unref(kwin.slot);
-    sd_bus_close_unref(kwin.bus);
+    sdbus.slot_unref(kwin.slot);
+    sdbus.close_unref(kwin.bus);
     kwin = Kwin{};
     RestoreEndingSignals();
 }
@@ -363,14 +363,21 @@ int Open(int forced) {
         TellWhy("$WAYLAND_DISPLAY is unset: on X11, KWin's windows are reached through X11");
         return 0;
     }
+    // Plasma names itself; another Wayland session is not asked over the bus.
+    const char* session = getenv("XDG_CURRENT_DESKTOP");
+    if (forced == 0 && session != nullptr && session[0] != '\0' && !DeskSessionIs("KDE")) {
+        TellWhy("$XDG_CURRENT_DESKTOP=%s names no KDE Plasma session", session);
+        return 0;
+    }
     kwin = Kwin{};
     kwin.bus = BusOpenSession();
     if (kwin.bus == nullptr) {
         return 0;
     }
     bool owned = ReadSelfName() && BusNameOwner(kwin.bus, kService, kwin.owner, sizeof kwin.owner);
-    bool ready = owned && sd_bus_add_object_vtable(kwin.bus, &kwin.slot, kReportPath,
-                                                   kReportInterface, kReportVtable, nullptr) >= 0;
+    reportVtable[0] = BusVtableStart(0);
+    bool ready = owned && sdbus.add_object_vtable(kwin.bus, &kwin.slot, kReportPath,
+                                                  kReportInterface, reportVtable, nullptr) >= 0;
     if (!ready) {
         Close();
         TellWhy(owned ? "the session bus refused deskslim's report object"

@@ -88,9 +88,9 @@ void FindWindowManager() {
     FreeProperty(&supported);
 }
 
-} // namespace
+X11Display runDisplay; // connection null: none open
 
-bool X11OpenDisplay(X11Display* display) {
+bool OpenDisplay(X11Display* display) {
     *display = X11Display{};
     int screenNumber = 0;
     xcb_connection_t* c = X11OpenSocket(&screenNumber);
@@ -110,7 +110,7 @@ bool X11OpenDisplay(X11Display* display) {
     return true;
 }
 
-void X11CloseDisplay(X11Display* display) {
+void CloseDisplay(X11Display* display) {
     if (display->connection == nullptr) {
         return;
     }
@@ -126,6 +126,19 @@ void X11CloseDisplay(X11Display* display) {
     *display = X11Display{};
 }
 
+} // namespace
+
+const X11Display* X11RunDisplay() {
+    if (runDisplay.connection == nullptr && !OpenDisplay(&runDisplay)) {
+        return nullptr;
+    }
+    return &runDisplay;
+}
+
+void X11CloseRunDisplay() {
+    CloseDisplay(&runDisplay);
+}
+
 void X11Attach(const X11Display& display) {
     x11 = X11{};
     x11.connection = display.connection;
@@ -137,8 +150,7 @@ void X11Attach(const X11Display& display) {
 }
 
 void X11Disconnect() {
-    X11Display display = {x11.connection, x11.root, x11.width, x11.height};
-    X11CloseDisplay(&display);
+    X11CloseRunDisplay();
     x11 = X11{};
 }
 

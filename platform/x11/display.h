@@ -1,6 +1,6 @@
-// A connection to the X server and its screen, as the X11 desktop and the
-// desktops that ask the X server something (i3 names its socket on the
-// root) both take it: one can be opened per run and handed to each.
+// The run's one connection to the X server and its screen: the desktops
+// that ask the X server something (i3 names its socket on the root) and
+// the X11 desktop itself share it, so that a run connects once.
 #ifndef DESKSLIM_PLATFORM_X11_DISPLAY_H
 #define DESKSLIM_PLATFORM_X11_DISPLAY_H
 
@@ -14,12 +14,14 @@ struct X11Display {
     int32_t height;
 };
 
-// Connects to $DISPLAY within the run's deadline (socket.cpp) and finds its
-// screen; false when it cannot, and then display holds no connection.
-bool X11OpenDisplay(X11Display* display);
-// Sends what is left, within the deadline, and disconnects; nothing when
-// display holds no connection.
-void X11CloseDisplay(X11Display* display);
+// The run's display: connected to $DISPLAY within the run's deadline
+// (socket.cpp), its screen found, on the first ask, and the same one on
+// every ask after; null when it cannot be reached (asked again, it tries
+// again).
+const X11Display* X11RunDisplay();
+// Sends what is left, within the deadline, and disconnects; the next ask
+// connects again. Nothing when no display is open.
+void X11CloseRunDisplay();
 
 // The reply to a request on connection, or null when it is an error, the
 // connection breaks or the run's deadline passes first. The caller frees it.

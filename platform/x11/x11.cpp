@@ -21,11 +21,11 @@
 namespace {
 
 int Open(int /*forced*/) {
-    X11Display display = {};
-    if (!X11OpenDisplay(&display)) {
+    const X11Display* display = X11RunDisplay();
+    if (display == nullptr) {
         return 0;
     }
-    X11Attach(display);
+    X11Attach(*display);
     if (TellWanted()) {
         char manager[96];
         X11DescribeWindowManager(manager, sizeof manager);

@@ -59,7 +59,7 @@ xcb_connection_t* X11OpenSocket(int* screen);
 void X11StopWatchdog();
 
 // connection.cpp
-// Takes an open display (display.h) as the desktop's connection, and
+// Takes the run's display (display.h) as the desktop's connection, and
 // learns the atoms and the window manager; X11Disconnect closes it.
 void X11Attach(const X11Display& display);
 void X11Disconnect();

@@ -73,6 +73,30 @@ test_restore_takes_the_work_area_width() {
     check calls "Place 42 100 200 1920 500 250;Activate 42;" "$(calls)"
 }
 
+# Outside a GNOME session the bus is not asked, unless deskslim is told to.
+test_other_session_is_not_asked() {
+    start_fake window 100 200 700 500 || return 1
+    XDG_CURRENT_DESKTOP=KDE run_deskslim && (unset XDG_CURRENT_DESKTOP && run_deskslim) &&
+        check "calls outside GNOME" "" "$(grep -v '^ready$' "$FAKE_LOG")" || return 1
+    XDG_CURRENT_DESKTOP=KDE DESKSLIM_DESKTOP=gnome run_deskslim /SIZE:120 &&
+        check calls "Place 42 100 200 10 500 250;Place 42 100 200 120 500 250;Activate 42;" "$(calls)"
+}
+
+# Without libsystemd, GNOME's desktop is passed over, saying why, and X11
+# is tried as always.
+test_without_libsystemd() {
+    start_fake window 100 200 700 500 || return 1
+    told_without_library libsystemd.so.0 /SIZE:120
+    case $? in
+    2) echo "    skipped: no private mount namespace as $(id -un)" && return 0 ;;
+    0) ;;
+    *) return 1 ;;
+    esac
+    check_told "gnome: passed over: libsystemd.so.0 could not be loaded" \
+        'x11: passed over: $DISPLAY is unset' &&
+        check calls "" "$(calls)"
+}
+
 # Frames past what any screen holds: every Place stays in the extension's
 # ranges, and the run ends at once.
 test_frames_out_of_range() {
@@ -105,5 +129,5 @@ run_tests "" test_no_bus_ends_at_once test_extension_absent \
     test_verbose_says_how_to_enable_the_extension test_extension_silent \
     test_bus_never_greets test_wrong_types_are_not_read \
     test_narrow_goes_through_10px_and_activates test_restore_takes_the_work_area_width \
-    test_frames_out_of_range
+    test_other_session_is_not_asked test_without_libsystemd test_frames_out_of_range
 finish

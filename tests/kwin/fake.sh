@@ -17,7 +17,7 @@ ONLY=("$@")
 WORK=$(mktemp -d)
 export XDG_RUNTIME_DIR=$WORK/runtime
 mkdir -m 700 "$XDG_RUNTIME_DIR"
-export WAYLAND_DISPLAY=wayland-none
+export WAYLAND_DISPLAY=wayland-none XDG_CURRENT_DESKTOP=KDE # as a Plasma session
 unset DISPLAY
 FAKE_PIDS=()
 RUN_PIDS=() # a deskslim run in the background
@@ -63,6 +63,13 @@ test_deaf_bus() {
 test_kwin_on_x11() {
     start_fake x11 || return 1
     WAYLAND_DISPLAY='' run_case &&
+        check "scripts sent to KWin" 0 "$(grep -c '^script' "$WORK/log")"
+}
+
+# Another Wayland session (GNOME's) names itself: KWin is asked nothing.
+test_other_session() {
+    start_fake x11 || return 1
+    XDG_CURRENT_DESKTOP=ubuntu:GNOME run_case &&
         check "scripts sent to KWin" 0 "$(grep -c '^script' "$WORK/log")"
 }
 
@@ -133,6 +140,6 @@ test_killed_while_kwin_holds_the_script() {
     done
 }
 
-run_tests "" test_no_kwin test_deaf_bus test_kwin_on_x11 test_silent test_reject test_error \
-    test_mute test_impostor test_garbage test_killed_while_kwin_holds_the_script
+run_tests "" test_no_kwin test_deaf_bus test_kwin_on_x11 test_other_session test_silent test_reject \
+    test_error test_mute test_impostor test_garbage test_killed_while_kwin_holds_the_script
 finish

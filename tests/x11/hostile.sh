@@ -93,6 +93,12 @@ case_server_lies_about_lengths() {
     start_fakeserver lie && ends_in_time && ends_in_time /RESTORE && no_foreign_windows
 }
 
+# The i3 probe reads the root on the connection the X11 desktop then uses.
+case_one_connection_a_run() {
+    start_fakeserver lie && ends_in_time &&
+        check "connections of one run" 1 "$(grep -c '^connection$' "$SERVER_LOG")"
+}
+
 # The setup counts two screens and holds one; the second is asked for.
 case_server_lies_in_setup() {
     start_fakeserver lie-setup && DISPLAY="$DISPLAY.1" ends_in_time && no_foreign_windows
