@@ -24,17 +24,18 @@
 
 namespace {
 
-constexpr int32_t kConnectMs = 200;     // a live compositor accepts at once
-constexpr int32_t kReplyMs = 500;       // longest wait for one reply
-constexpr int32_t kClientAnswerMs = 50; // a client commits a new size well within this
-constexpr size_t kMaxPath = 108;        // what a Unix socket address holds
+constexpr int32_t kConnectMs = 200;      // a live compositor accepts at once
+constexpr int32_t kReplyMs = 500;        // longest wait for one reply
+constexpr int32_t kClientAnswerMs = 100; // a client commits a new size well within this
+constexpr size_t kMaxPath = 108;         // what a Unix socket address holds
 
-// The last place asked for a floating window on sway, checked once more
-// before the run ends (ConfirmLastPlace).
+// The last new size a floating window's client was given on sway, checked
+// once more before the run ends (ConfirmLastPlace).
 struct LastPlace {
-    bool asked = false;
-    DeskRect outer; // what was asked
-    DeskRect shown; // what the tree showed for it when it was done
+    bool raced = false;                // it came before the client could answer the one before
+    int64_t changedMs = INT64_MIN / 2; // when (DeadlineNowMs)
+    DeskRect outer;                    // what was asked
+    DeskRect shown;                    // what the tree showed for it
 };
 
 struct Connection {
@@ -188,38 +189,26 @@ bool SameSize(const DeskRect& a, const DeskRect& b) {
 }
 
 // sway gives a floating window the size its client commits, whenever the
-// client commits it: an answer to an earlier request, come late, undoes a
-// later one. The tree shows at once what sway laid out, not what the client
-// took. So a size is the client's once the tree reads the same after the
-// client had time to answer (i3 sizes X windows itself).
+// client commits it, while the tree shows at once the size sway laid out:
+// a client's answer to one new size, come after the next was asked, undoes
+// that next one. (i3 sizes X windows itself.)
 bool ClientHasTheLastWord(const I3Window& window) {
     return ipc.sway && window.floating;
 }
 
-// Reads the window again, kClientAnswerMs apart, until two readings agree
-// (or the deadline comes); false when it cannot be read.
-bool ReadSettled(I3Window* now) {
-    for (;;) {
-        DeskRect before = now->frame.outer;
-        if (DeadlineLeftMs() == 0) {
-            return true;
-        }
-        DeadlineSleep(kClientAnswerMs);
-        if (!ReadWindow(now->id, now)) {
-            return false;
-        }
-        const DeskRect& after = now->frame.outer;
-        if (SameSize(before, after) && before.x == after.x && before.y == after.y) {
-            return true;
-        }
-    }
+// Notes a new size the client was given, and whether it came before the
+// client had time to answer the one before.
+void NoteNewSize(const DeskRect& outer, const DeskRect& shown) {
+    int64_t now = DeadlineNowMs();
+    LastPlace& last = ipc.last;
+    last.raced = last.raced || now - last.changedMs < kClientAnswerMs;
+    last.changedMs = now;
+    last.outer = outer;
+    last.shown = shown;
 }
 
 // The outer size, then the lower-left corner at the outer size the
 // compositor gave; true when the tree shows the corner where it belongs.
-// Where the client has the last word, a new size other than the one asked
-// (a step the compositor keeps wider) is read until it settles, so that the
-// client has answered it before anything more is asked.
 bool PlaceFloating(const I3Window& window, const DeskRect& outer) {
     char action[96];
     I3Window now = window;
@@ -229,13 +218,10 @@ bool PlaceFloating(const I3Window& window, const DeskRect& outer) {
         if (!RunOn(window, action) || !ReadWindow(window.id, &now)) {
             return false;
         }
+        if (ClientHasTheLastWord(now) && !SameSize(now.frame.outer, window.frame.outer)) {
+            NoteNewSize(outer, now.frame.outer);
+        }
     }
-    bool newToTheClient = !SameSize(now.frame.outer, window.frame.outer);
-    if (ClientHasTheLastWord(now) && newToTheClient && !SameSize(now.frame.outer, outer) &&
-        !ReadSettled(&now)) {
-        return false;
-    }
-    ipc.last = LastPlace{ClientHasTheLastWord(now), outer, now.frame.outer};
     int32_t top = DeskCoordinate(int64_t{outer.y} + outer.height - now.frame.outer.height);
     if (now.frame.outer.x == outer.x && now.frame.outer.y == top) {
         return true;
@@ -264,30 +250,31 @@ bool PlaceTiled(const I3Window& window, const DeskRect& outer) {
 
 int Place(const DeskRect* outer) {
     I3Window window = {};
-    ipc.last = LastPlace{}; // kept again by a floating window that took its size
     if (ipc.target == 0 || !ReadWindow(ipc.target, &window)) {
         TellWhy("the window is gone, or the compositor stopped answering");
         return 0;
     }
     bool placed = window.floating ? PlaceFloating(window, *outer) : PlaceTiled(window, *outer);
     if (!placed) {
+        ipc.last.raced = false; // nothing to ask again
         TellWhy("%s did not give the window that place", ipc.sway ? "sway" : "i3");
     }
     return placed ? 1 : 0;
 }
 
-// Before the run ends: the client of a floating window on sway may still
-// answer an earlier request, and so give its window that size back. When
-// the window no longer has the size the last request left it, that
-// request is made once more.
+// Before the run ends, where the client was given a new size before it had
+// time to answer the one before: once it has had that time, the window is
+// read again, and the last size asked once more if the window fell back.
+// The wait is paid only then: the tree cannot tell what the client has
+// answered, and a run that gave it one new size has nothing to be undone.
 bool ConfirmLastPlace() {
     LastPlace last = ipc.last;
     ipc.last = LastPlace{};
-    if (!last.asked) {
+    if (!last.raced) {
         return true;
     }
+    DeadlineSleep(static_cast<int32_t>(last.changedMs + kClientAnswerMs - DeadlineNowMs()));
     I3Window now = {};
-    DeadlineSleep(kClientAnswerMs);
     if (!ReadWindow(ipc.target, &now)) {
         return false;
     }
