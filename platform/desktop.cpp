@@ -21,6 +21,7 @@
 
 #include "platform/deadline.h"
 #include "platform/desktop.h"
+#include "platform/lock.h"
 #include "platform/memoryfile.h"
 #include "platform/pm.h"
 #include "platform/tell.h"
@@ -286,7 +287,14 @@ HAB WinInitialize(uint32_t /*options*/) {
     signal(SIGPIPE, SIG_IGN);
     DeadlineStart();
     session = Session{};
-    session.desktop = OpenDesktop();
+    // One run at a time: a run started beside another waits for it.
+    TellTakeWhy();
+    bool locked = LockTake();
+    WinTell(locked ? "lock: %s" : "lock: %s; nothing is changed", TellTakeWhy());
+    session.desktop = locked ? OpenDesktop() : nullptr;
+    if (session.desktop == nullptr) {
+        LockRelease();
+    }
     return session.desktop != nullptr ? kAnchor : NULLHANDLE;
 }
 
@@ -296,6 +304,7 @@ BOOL WinTerminate(HAB hab) {
     }
     session.desktop->close();
     session = Session{};
+    LockRelease();
     return 1;
 }
 
@@ -388,6 +397,19 @@ BOOL WinQueryFrameMemory(HWND hwnd, FRAMEMEMORY* memory) {
     if (!found || !DeskNoteIsValid(kept)) {
         WinTell(found ? "note: ignored, it holds no widths a frame can have" : "note: none");
         return 0;
+    }
+    // Any program of the session can write the note: the width it gives
+    // back is at most the /RESTORE width.
+    DeskRect area = {};
+    if (!DesktopArea(&area)) {
+        WinTell("note: ignored, the desktop window's width to hold it to is unknown");
+        return 0;
+    }
+    int32_t widest = std::max(area.width, 1);
+    if (kept.cxBefore > widest) {
+        WinTell("note: the width %d before is more than the desktop window's: %d taken",
+                kept.cxBefore, widest);
+        kept.cxBefore = widest;
     }
     WinTell("note: the width was %d before it was narrowed to %d", kept.cxBefore, kept.cxAfter);
     *memory = kept;

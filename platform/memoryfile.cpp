@@ -33,9 +33,9 @@ bool FileName(const char* desktop, uint64_t target, char* name, size_t size) {
     return written > 0 && static_cast<size_t>(written) < size;
 }
 
-// The folder, opened; made when it is not there. -1 when there is no
-// runtime folder, or the folder is not a directory of this user's alone.
-int OpenFolder(bool make) {
+} // namespace
+
+int MemoryFileFolder(bool make) {
     const char* runtime = getenv("XDG_RUNTIME_DIR");
     if (runtime == nullptr || runtime[0] != '/') {
         return -1;
@@ -65,6 +65,8 @@ int OpenFolder(bool make) {
     }
     return folder;
 }
+
+namespace {
 
 // The width at text, up to the byte stop; false unless it is a plain
 // decimal number of at most five digits.
@@ -141,7 +143,7 @@ bool MemoryFileRecall(const char* desktop, uint64_t target, FRAMEMEMORY* memory)
     if (!FileName(desktop, target, name, sizeof name)) {
         return false;
     }
-    int folder = OpenFolder(false);
+    int folder = MemoryFileFolder(false);
     if (folder < 0) {
         return false;
     }
@@ -156,7 +158,7 @@ bool MemoryFileRemember(const char* desktop, uint64_t target, const FRAMEMEMORY*
     if (!FileName(desktop, target, name, sizeof name)) {
         return false;
     }
-    int folder = OpenFolder(!forget);
+    int folder = MemoryFileFolder(!forget);
     if (folder < 0) {
         return forget; // no folder: nothing to forget
     }

@@ -7,11 +7,15 @@
 
 . "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
-SWAY_PACKAGES=(sway foot grim jq)
+# taskset (util-linux) puts a slow client on a processor of its own.
+SWAY_PACKAGES=(sway foot grim jq util-linux)
 
 SWAY_USER=nobody
 SWAY_GROUP=nogroup
 SWAY_PIDS=()
+# Programs that exec the next (taskset, nice) that sway_open_window runs
+# foot through, none by default.
+SWAY_CLIENT_PREFIX=()
 
 # sway_as_user COMMAND...: runs a command as the unprivileged user, in the
 # private session.
@@ -93,14 +97,14 @@ sway_focused() {
 }
 
 # sway_open_window APP_ID [COMMAND...]: a foot terminal with that app id,
-# running the command (by default one that waits), on the focused workspace;
-# waits until sway shows it.
+# running the command (by default one that waits), on the focused workspace,
+# through SWAY_CLIENT_PREFIX; waits until sway shows it.
 sway_open_window() {
     local app=$1
     shift
     [ $# -gt 0 ] || set -- cat
     # shellcheck disable=SC2046 # one word, or none
-    sway_spawn foot $(foot_any_size) --app-id="$app" --title="$app" "$@"
+    sway_spawn "${SWAY_CLIENT_PREFIX[@]}" foot $(foot_any_size) --app-id="$app" --title="$app" "$@"
     wait_until 10 sway_shows "$app" || { echo "sway shows no window $app" >&2; return 1; }
 }
 sway_shows() { [ -n "$(sway_outer "$1")" ]; }

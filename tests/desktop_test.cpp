@@ -10,6 +10,7 @@
 #include <ostream>
 #include <sstream>
 #include <string>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -27,6 +28,7 @@ constexpr HWND kTitleBar = 0x22;
 struct Fake {
     uint64_t targetId = 0xabcd;
     DeskRect area = {0, 0, 1024, 768};
+    bool hasArea = true;
     DeskRect outer = {100, 200, 400, 300};
     DeskRect inner = {100, 200, 400, 300};
     FRAMEMEMORY onWindow = {};
@@ -50,7 +52,7 @@ int Measure(DeskFrame* frame) {
 }
 int Area(DeskRect* area) {
     *area = fake.area;
-    return 1;
+    return fake.hasArea ? 1 : 0;
 }
 int Place(const DeskRect* outer) {
     fake.outer = *outer;
@@ -146,9 +148,13 @@ void ExpectPm(const PmRect& got, const PmRect& want, const char* what) {
     EXPECT_EQ(got.cy, want.cy) << what;
 }
 
+// The caller's runtime folder is never touched: no lock, no note.
 class DesktopCoordinates : public ::testing::Test {
   protected:
-    void SetUp() override { fake = Fake{}; }
+    void SetUp() override {
+        fake = Fake{};
+        unsetenv("XDG_RUNTIME_DIR");
+    }
     void TearDown() override {
         WinTerminate(1);
         unsetenv("DESKSLIM_DESKTOP");
@@ -379,21 +385,30 @@ TEST_F(DesktopCoordinates, ClientAndTitleBarAreLaidOutByOthers) {
     EXPECT_EQ(fake.activated, 2);
 }
 
+// A private runtime folder, $XDG_RUNTIME_DIR while it lives.
+struct PrivateRuntime {
+    PrivateRuntime() {
+        char pattern[] = "/tmp/deskslim-desktop-test-XXXXXX";
+        EXPECT_NE(mkdtemp(pattern), nullptr);
+        path = pattern;
+        setenv("XDG_RUNTIME_DIR", path.c_str(), 1);
+    }
+    ~PrivateRuntime() {
+        std::string command = "rm -rf '" + path + "'";
+        EXPECT_EQ(system(command.c_str()), 0);
+        unsetenv("XDG_RUNTIME_DIR");
+    }
+    PrivateRuntime(const PrivateRuntime&) = delete;
+    PrivateRuntime& operator=(const PrivateRuntime&) = delete;
+    std::string path;
+};
+
 // A private runtime folder for each test, and a session on the named desktop.
 class DesktopMemory : public ::testing::Test {
   protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/deskslim-desktop-test-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        runtime = pattern;
-        setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
-        fake = Fake{};
-    }
+    void SetUp() override { fake = Fake{}; }
     void TearDown() override {
         WinTerminate(1);
-        std::string command = "rm -rf '" + runtime + "'";
-        ASSERT_EQ(system(command.c_str()), 0);
-        unsetenv("XDG_RUNTIME_DIR");
         unsetenv("DESKSLIM_DESKTOP");
     }
     static void Connect(const char* desktop) { ConnectTo(desktop); }
@@ -407,7 +422,8 @@ class DesktopMemory : public ::testing::Test {
     static void WriteFile(const std::string& path, const std::string& text) {
         std::ofstream(path, std::ios::binary) << text;
     }
-    std::string runtime;
+    PrivateRuntime folder;
+    std::string runtime = folder.path;
 };
 
 mode_t ModeOf(const std::string& path) {
@@ -547,12 +563,56 @@ TEST_F(DesktopMemory, DesktopThatKeepsNotesOnWindowsIsAsked) {
     ASSERT_TRUE(Set(0, 0));
     EXPECT_EQ(fake.remembered, 2);
     EXPECT_EQ(fake.onWindow.cxBefore, 0);
-    EXPECT_FALSE(Exists(Folder())); // no file for such a desktop
+    EXPECT_FALSE(Exists(Folder() + "/fake-window-000000000000abcd")); // no file for such a desktop
 
     fake.onWindow = FRAMEMEMORY{-3, 70}; // what the window holds is checked
     EXPECT_FALSE(Query(&memory));
     EXPECT_FALSE(Set(40000, 70));
     EXPECT_EQ(fake.remembered, 2);
+}
+
+// Any program of the session can write a note, on the window or in its
+// file: the width a toggle widens back to is never more than the /RESTORE
+// width, the desktop window's, whatever the note says.
+TEST_F(DesktopMemory, RecalledWidthIsNoWiderThanTheDesktopWindow) {
+    struct Case {
+        const char* desktop;
+        DeskRect area;
+        FRAMEMEMORY note;
+        FRAMEMEMORY recalled;
+    };
+    const DeskRect screen = {0, 0, 1024, 768};
+    const DeskRect monitor = {1920, 0, 1280, 1024};
+    const Case cases[] = {
+        {"fake-file", screen, {32767, 70}, {1024, 70}},
+        {"fake-window", screen, {32767, 70}, {1024, 70}},
+        {"fake-window", monitor, {1281, 70}, {1280, 70}},
+        {"fake-window", monitor, {1280, 70}, {1280, 70}},
+        {"fake-file", screen, {400, 70}, {400, 70}},
+        {"fake-window", screen, {1, 70}, {1, 70}},
+        {"fake-window", screen, {70, 32767}, {70, 32767}}, // the width after is only compared
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.desktop) + " " + std::to_string(c.note.cxBefore));
+        fake = Fake{};
+        fake.area = c.area;
+        fake.onWindow = c.note;
+        if (strcmp(c.desktop, "fake-file") == 0) {
+            mkdir(Folder().c_str(), 0700);
+            WriteFile(NoteFile(), std::to_string(c.note.cxBefore) + " " +
+                                      std::to_string(c.note.cxAfter) + "\n");
+        }
+        Connect(c.desktop);
+        FRAMEMEMORY memory = {};
+        ASSERT_TRUE(Query(&memory));
+        EXPECT_EQ(memory.cxBefore, c.recalled.cxBefore);
+        EXPECT_EQ(memory.cxAfter, c.recalled.cxAfter);
+    }
+    // With no width to hold it to, the note is none: the toggle narrows.
+    fake.hasArea = false;
+    Connect("fake-window");
+    FRAMEMEMORY memory = {};
+    EXPECT_FALSE(Query(&memory));
 }
 
 TEST_F(DesktopMemory, OnlyTheFrameHasANote) {
@@ -577,6 +637,7 @@ class Told : public ::testing::Test {
     void SetUp() override {
         fake = Fake{};
         WinTerminate(1);
+        unsetenv("XDG_RUNTIME_DIR");
         fflush(stderr);
         saved = dup(STDERR_FILENO);
         file = tmpfile();
@@ -659,6 +720,43 @@ TEST_F(Told, TheTargetAndEachAskedAndConfirmedFrame) {
     ExpectTold(Lines(), {"target: window 43981", "frame: is 400x300 at 100,200",
                          "frame: asked 70x300 at 100,200", "frame: confirmed 70x300 at 100,200",
                          "activated"});
+}
+
+// A run waits for another one that holds the user's lock, and gives up,
+// changing nothing, when it would have too little of its deadline left.
+// Without a runtime folder there is no lock to take.
+TEST_F(Told, TheLockAndHowLongTheRunWaitedForIt) {
+    setenv("DESKSLIM_DESKTOP", "fake-file", 1);
+    ASSERT_EQ(WinInitialize(0), 1u);
+    WinTerminate(1);
+    ExpectTold(Lines(), {"lock: none: $XDG_RUNTIME_DIR names no folder of this user's to hold it, "
+                         "so runs at the same time are not kept apart"});
+
+    PrivateRuntime runtime;
+    ASSERT_EQ(WinInitialize(0), 1u);
+    ExpectTold(Lines(), {"lock: taken"});
+    std::string lock = runtime.path + "/deskslim/lock";
+    int other = open(lock.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(other, 0);
+    EXPECT_NE(flock(other, LOCK_EX | LOCK_NB), 0); // held by the run
+    WinTerminate(1);
+    ASSERT_EQ(flock(other, LOCK_EX | LOCK_NB), 0); // let go at its end
+
+    size_t before = Lines().size();
+    EXPECT_EQ(WinInitialize(0), NULLHANDLE);
+    std::string told = Lines().substr(before);
+    EXPECT_EQ(told.rfind("deskslim: lock: gave up after ", 0), 0u) << told;
+    EXPECT_NE(told.find(" ms: another deskslim runs; nothing is changed\n"), std::string::npos)
+        << told;
+    EXPECT_EQ(told.find("chosen"), std::string::npos) << told; // no desktop was opened
+    FRAMEMEMORY memory = {400, 70};
+    EXPECT_EQ(WinQueryWindow(kDesktopWindow, QW_PREVTOP), NULLHANDLE);
+    EXPECT_EQ(WinSetFrameMemory(kFrame, &memory), 0);
+    EXPECT_EQ(fake.placed + fake.activated, 0);
+
+    ASSERT_EQ(flock(other, LOCK_UN), 0);
+    close(other);
+    EXPECT_EQ(WinInitialize(0), 1u);
 }
 
 } // namespace

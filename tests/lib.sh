@@ -26,6 +26,11 @@
 
 . "$(dirname "${BASH_SOURCE[0]}")/../scripts/lib.sh"
 
+# deskslim keeps its lock and its notes under $XDG_RUNTIME_DIR: tests side
+# by side must not share the caller's, nor leave anything in it. A script
+# that needs one makes its own.
+unset XDG_RUNTIME_DIR
+
 passed=0
 failed=0
 

@@ -24,15 +24,26 @@
 
 namespace {
 
-constexpr int32_t kConnectMs = 200; // a live compositor accepts at once
-constexpr int32_t kReplyMs = 500;   // longest wait for one reply
-constexpr size_t kMaxPath = 108;    // what a Unix socket address holds
+constexpr int32_t kConnectMs = 200;      // a live compositor accepts at once
+constexpr int32_t kReplyMs = 500;        // longest wait for one reply
+constexpr int32_t kClientAnswerMs = 100; // a client commits a new size well within this
+constexpr size_t kMaxPath = 108;         // what a Unix socket address holds
+
+// The last new size a floating window's client was given on sway, checked
+// once more before the run ends (ConfirmLastPlace).
+struct LastPlace {
+    bool raced = false;                // it came before the client could answer the one before
+    int64_t changedMs = INT64_MIN / 2; // when (DeadlineNowMs)
+    DeskRect outer;                    // what was asked
+    DeskRect shown;                    // what the tree showed for it
+};
 
 struct Connection {
     int fd = -1; // -1: none
     bool sway = false;
     uint64_t target = 0; // 0: none
     I3Window found;      // the target as it was found, for --verbose
+    LastPlace last;
     I3Reply reply = {};
 };
 
@@ -97,6 +108,7 @@ int Open(int /*forced*/) {
     char path[kMaxPath];
     Drop();
     ipc.target = 0;
+    ipc.last = LastPlace{};
     if (!SocketPath(path, sizeof path)) {
         return 0;
     }
@@ -123,6 +135,7 @@ int Open(int /*forced*/) {
 void Close() {
     Drop();
     ipc.target = 0;
+    ipc.last = LastPlace{};
     I3FreeReply(&ipc.reply);
 }
 
@@ -171,6 +184,29 @@ bool RunOn(const I3Window& window, const char* action) {
     return used > 0 && static_cast<size_t>(used) < sizeof command && Run(command);
 }
 
+bool SameSize(const DeskRect& a, const DeskRect& b) {
+    return a.width == b.width && a.height == b.height;
+}
+
+// sway gives a floating window the size its client commits, whenever the
+// client commits it, while the tree shows at once the size sway laid out:
+// a client's answer to one new size, come after the next was asked, undoes
+// that next one. (i3 sizes X windows itself.)
+bool ClientHasTheLastWord(const I3Window& window) {
+    return ipc.sway && window.floating;
+}
+
+// Notes a new size the client was given, and whether it came before the
+// client had time to answer the one before.
+void NoteNewSize(const DeskRect& outer, const DeskRect& shown) {
+    int64_t now = DeadlineNowMs();
+    LastPlace& last = ipc.last;
+    last.raced = last.raced || now - last.changedMs < kClientAnswerMs;
+    last.changedMs = now;
+    last.outer = outer;
+    last.shown = shown;
+}
+
 // The outer size, then the lower-left corner at the outer size the
 // compositor gave; true when the tree shows the corner where it belongs.
 bool PlaceFloating(const I3Window& window, const DeskRect& outer) {
@@ -181,6 +217,9 @@ bool PlaceFloating(const I3Window& window, const DeskRect& outer) {
                  outer.height);
         if (!RunOn(window, action) || !ReadWindow(window.id, &now)) {
             return false;
+        }
+        if (ClientHasTheLastWord(now) && !SameSize(now.frame.outer, window.frame.outer)) {
+            NoteNewSize(outer, now.frame.outer);
         }
     }
     int32_t top = DeskCoordinate(int64_t{outer.y} + outer.height - now.frame.outer.height);
@@ -217,14 +256,40 @@ int Place(const DeskRect* outer) {
     }
     bool placed = window.floating ? PlaceFloating(window, *outer) : PlaceTiled(window, *outer);
     if (!placed) {
+        ipc.last.raced = false; // nothing to ask again
         TellWhy("%s did not give the window that place", ipc.sway ? "sway" : "i3");
     }
     return placed ? 1 : 0;
 }
 
+// Before the run ends, where the client was given a new size before it had
+// time to answer the one before: once it has had that time, the window is
+// read again, and the last size asked once more if the window fell back.
+// The wait is paid only then: the tree cannot tell what the client has
+// answered, and a run that gave it one new size has nothing to be undone.
+bool ConfirmLastPlace() {
+    LastPlace last = ipc.last;
+    ipc.last = LastPlace{};
+    if (!last.raced) {
+        return true;
+    }
+    DeadlineSleep(static_cast<int32_t>(last.changedMs + kClientAnswerMs - DeadlineNowMs()));
+    I3Window now = {};
+    if (!ReadWindow(ipc.target, &now)) {
+        return false;
+    }
+    bool kept = SameSize(now.frame.outer, last.shown) || PlaceFloating(now, last.outer);
+    ipc.last = LastPlace{};
+    return kept;
+}
+
 int Activate() {
     char command[64];
     if (ipc.target == 0) {
+        return 0;
+    }
+    if (!ConfirmLastPlace()) {
+        TellWhy("sway did not keep the window at the size asked last");
         return 0;
     }
     snprintf(command, sizeof command, "[con_id=%" PRIu64 "] focus", ipc.target);

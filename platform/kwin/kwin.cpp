@@ -8,9 +8,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cinttypes>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <unistd.h>
 
 #include "platform/bus.h"
@@ -74,27 +76,80 @@ sd_bus_vtable reportVtable[] = {
     SD_BUS_VTABLE_END,
 };
 
-// Writes the script to a file only this user can read, in the user's
-// runtime directory; false when there is none.
-bool WriteScript(const char* text, char* path, size_t size) {
-    const char* dir = getenv("XDG_RUNTIME_DIR");
-    if (dir == nullptr || dir[0] != '/') {
-        return false;
+// The script's file, from its making until KWin has read it. KWin's
+// loadScript only notes the path; run reads the file, and answers once the
+// script has run. A signal that ends deskslim in between removes the file
+// (RemoveScriptAndEnd), so that none is left behind.
+struct ScriptFile {
+    char path[512];
+    volatile sig_atomic_t exists;
+};
+ScriptFile scriptFile;
+constexpr int kEndingSignals[] = {SIGTERM, SIGHUP, SIGINT};
+struct sigaction endingActions[std::size(kEndingSignals)]; // what they did before
+bool handlingEndingSignals = false;
+
+void RemoveScriptAndEnd(int signal) {
+    if (scriptFile.exists != 0) {
+        unlink(scriptFile.path);
     }
-    int length = snprintf(path, size, "%s/deskslim-XXXXXX", dir);
-    if (length < 0 || static_cast<size_t>(length) >= size) {
-        return false;
+    // The handler was reset (SA_RESETHAND): the signal, blocked until this
+    // returns, then ends the process as it would have.
+    raise(signal);
+}
+
+// While the file's name and whether it exists change, the signals wait.
+void BlockEndingSignals(bool block) {
+    static sigset_t saved;
+    if (!block) {
+        sigprocmask(SIG_SETMASK, &saved, nullptr);
+        return;
     }
-    int fd = mkstemp(path); // mode 0600
-    if (fd < 0) {
-        return false;
+    sigset_t ending;
+    sigemptyset(&ending);
+    for (int signal : kEndingSignals) {
+        sigaddset(&ending, signal);
     }
+    sigprocmask(SIG_BLOCK, &ending, &saved);
+}
+
+// Removes the script's file on the signals that end a run, unless one is
+// ignored (nohup): then it goes on being ignored.
+void HandleEndingSignals() {
+    struct sigaction action = {};
+    action.sa_handler = RemoveScriptAndEnd;
+    action.sa_flags = SA_RESETHAND;
+    sigemptyset(&action.sa_mask);
+    for (size_t i = 0; i < std::size(kEndingSignals); i++) {
+        sigaction(kEndingSignals[i], nullptr, &endingActions[i]);
+        if (endingActions[i].sa_handler != SIG_IGN) {
+            sigaction(kEndingSignals[i], &action, nullptr);
+        }
+    }
+    handlingEndingSignals = true;
+}
+
+void RestoreEndingSignals() {
+    for (size_t i = 0; handlingEndingSignals && i < std::size(kEndingSignals); i++) {
+        sigaction(kEndingSignals[i], &endingActions[i], nullptr);
+    }
+    handlingEndingSignals = false;
+}
+
+void RemoveScript() {
+    BlockEndingSignals(true);
+    if (scriptFile.exists != 0) {
+        unlink(scriptFile.path);
+    }
+    scriptFile.exists = 0;
+    BlockEndingSignals(false);
+}
+
+bool WriteAll(int fd, const char* text) {
     size_t left = strlen(text);
     while (left > 0) {
         ssize_t written = write(fd, text, left);
         if (written <= 0 && errno != EINTR) {
-            close(fd);
-            unlink(path);
             return false;
         }
         if (written > 0) {
@@ -102,8 +157,33 @@ bool WriteScript(const char* text, char* path, size_t size) {
             left -= static_cast<size_t>(written);
         }
     }
-    close(fd);
     return true;
+}
+
+// Writes the script to a file only this user can read, in the user's
+// runtime directory (scriptFile.path); false when there is none.
+bool WriteScript(const char* text) {
+    const char* dir = getenv("XDG_RUNTIME_DIR");
+    if (dir == nullptr || dir[0] != '/') {
+        return false;
+    }
+    BlockEndingSignals(true);
+    int length = snprintf(scriptFile.path, sizeof scriptFile.path, "%s/deskslim-XXXXXX", dir);
+    int fd = -1;
+    if (length > 0 && static_cast<size_t>(length) < sizeof scriptFile.path) {
+        fd = mkstemp(scriptFile.path); // mode 0600
+    }
+    scriptFile.exists = fd >= 0 ? 1 : 0;
+    BlockEndingSignals(false);
+    if (fd < 0) {
+        return false;
+    }
+    bool written = WriteAll(fd, text);
+    written = close(fd) == 0 && written;
+    if (!written) {
+        RemoveScript();
+    }
+    return written;
 }
 
 // Runs the loaded script: its object is /N on KWin 5, /Scripting/ScriptN on
@@ -170,14 +250,13 @@ bool RunScript(const char* body, const char* call, Progress progress, const void
     if (length < 0 || static_cast<size_t>(length) >= sizeof text) {
         return false;
     }
-    char path[512];
-    if (!WriteScript(text, path, sizeof path)) {
+    if (!WriteScript(text)) {
         TellWhy("no script file could be written in $XDG_RUNTIME_DIR");
         return false;
     }
     kwin.report = KwinReport{};
-    bool started = LoadAndStart(path);
-    unlink(path);
+    bool started = LoadAndStart(scriptFile.path);
+    RemoveScript(); // read by now, or never to be run
     int64_t end = DeadlineNowMs() + DeadlineBoundMs(boundMs);
     for (int32_t quiet = progress(want); started && quiet != 0; quiet = progress(want)) {
         int32_t left = static_cast<int32_t>(end - DeadlineNowMs());
@@ -274,6 +353,7 @@ void Close() {
     sdbus.slot_unref(kwin.slot);
     sdbus.close_unref(kwin.bus);
     kwin = Kwin{};
+    RestoreEndingSignals();
 }
 
 int Open(int forced) {
@@ -304,6 +384,7 @@ int Open(int forced) {
                       : "org.kde.KWin has no owner on the session bus: this is not KWin");
         return 0;
     }
+    HandleEndingSignals();
     TellWhy("KWin answers as %s", kwin.owner);
     snprintf(kwin.scriptName, sizeof kwin.scriptName, "deskslim-%ld", static_cast<long>(getpid()));
     return 1;

@@ -70,12 +70,27 @@ normal_keys() {
 
 # --- Desktops under test: openbox, xbindkeys, sxhkd, i3, KDE, Xfce ---------
 
+# key_daemon COMMAND...: starts the program that grabs the keys, its output
+# kept for press_until_ready to show.
+key_daemon() {
+    KEY_DAEMON_LOG=$TEST_HOME/$(basename "$1").log
+    spawn X11_PIDS "$@" >"$KEY_DAEMON_LOG" 2>&1
+    KEY_DAEMON_PID=$SPAWNED_PID
+}
+
 # press_until_ready KEY MARKER: presses a probe key that the test bound to
-# "touch MARKER" beside the recipe, until the marker appears (at most 10 s):
-# from then on the key daemon has taken its configuration and grabbed its
-# keys.
+# "touch MARKER" beside the recipe, until the marker appears (at most 20 s on
+# a busy machine): from then on the key daemon has taken its configuration
+# and grabbed its keys. When it never does, says whether the daemon still
+# runs and what it printed.
 press_until_ready() {
-    wait_until 10 press_and_look "$1" "$2" || { echo "    the probe key $1 never ran"; return 1; }
+    wait_until 20 press_and_look "$1" "$2" && return 0
+    echo "    the probe key $1 never ran"
+    if [ -n "${KEY_DAEMON_PID:-}" ]; then
+        process_gone "$KEY_DAEMON_PID" && echo "    the key daemon has ended"
+        sed 's/^/    | /' "$KEY_DAEMON_LOG"
+    fi
+    return 1
 }
 press_and_look() {
     xdotool key "$1"
@@ -112,7 +127,7 @@ test_xbindkeys_recipe_runs_deskslim() {
     apply_recipe xbindkeys || return 1
     local probe=$TEST_HOME/xbindkeys-ready
     printf '"touch %s"\n    Mod4+Control + F12\n' "$probe" >>"$HOME/.xbindkeysrc"
-    x11_run xbindkeys -n -f "$HOME/.xbindkeysrc"
+    key_daemon xbindkeys -n -f "$HOME/.xbindkeysrc"
     press_until_ready super+ctrl+F12 "$probe" && open_window 400 300 100 100 && press_toggles "$WIN"
 }
 
@@ -122,7 +137,7 @@ test_sxhkd_recipe_runs_deskslim() {
     apply_recipe sxhkd || return 1
     local rc=$XDG_CONFIG_HOME/sxhkd/sxhkdrc probe=$TEST_HOME/sxhkd-ready
     printf 'super + ctrl + F12\n    touch %s\n' "$probe" >>"$rc"
-    x11_run sxhkd -c "$rc"
+    key_daemon sxhkd -c "$rc"
     press_until_ready super+ctrl+F12 "$probe" && open_window 400 300 100 100 && press_toggles "$WIN"
 }
 
@@ -163,7 +178,7 @@ test_i3_recipe_runs_deskslim() {
         "$XDG_CONFIG_HOME/i3/config" >"$config"
     echo "bindsym Mod4+Ctrl+F12 exec --no-startup-id touch $probe" >>"$config"
     x11_start || return 1
-    x11_run i3 -c "$config"
+    key_daemon i3 -c "$config"
     press_until_ready super+ctrl+F12 "$probe" || return 1
     x11_run xlogo -title left
     i3_wait_window left || return 1
@@ -214,7 +229,7 @@ test_xfce_recipe_runs_deskslim() {
     x11_start || return 1
     wm_start xfwm4 || return 1
     export DBUS_SESSION_BUS_ADDRESS="unix:path=$WM_HOME/run/bus"
-    x11_run xfsettingsd --no-daemon --replace
+    key_daemon xfsettingsd --no-daemon --replace
     # At its first start xfsettingsd makes the default shortcuts the user's.
     check_soon "xfsettingsd's shortcuts" true xfce_overridden || return 1
     local probe=$TEST_HOME/xfce-ready

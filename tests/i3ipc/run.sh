@@ -3,7 +3,9 @@
 # (headless), each with two outputs side by side, 1280x1024 at 0,0 and
 # 1920x1080 at 1280,0, workspace 1 on the first and 2 on the second; judged
 # from the compositor's own tree (i3-msg, swaymsg). One compositor for each
-# test.
+# test. The clients are the test window on i3 and foot on sway, and each
+# case runs its steps several times in a row: sway gives a floating window
+# the size its client commits, when the client commits it.
 #   run.sh i3|sway DESKSLIM TESTWINDOW [TEST...]
 set -uo pipefail
 COMPOSITOR=$1
@@ -29,6 +31,8 @@ unset DISPLAY WAYLAND_DISPLAY I3SOCK SWAYSOCK
 declare -A I3=([floating_strip]=70 [tiled_least]=1 [restored_least]=1270 [middle_least]=1270)
 declare -A SWAY=([floating_strip]=75 [tiled_least]=100 [restored_least]=1180 [middle_least]=1078)
 WORK=$(mktemp -d)
+ROUNDS=3
+BUSY_PIDS=()
 case $COMPOSITOR in
 i3)
     declare -n TABLE=I3
@@ -57,7 +61,12 @@ sway)
         swaymsg -t get_tree | jq -r --arg n "$1" "first(.. | objects | select(.app_id == \$n)) | .$2"
     }
     before_test() { sway_start; }
-    after_test() { sway_stop; }
+    after_test() {
+        sway_stop
+        stop_pids "${BUSY_PIDS[@]}"
+        BUSY_PIDS=()
+        SWAY_CLIENT_PREFIX=()
+    }
     open() { sway_open_window "$1"; }
     socket() { echo "$SWAYSOCK"; }
     ;;
@@ -89,20 +98,31 @@ open_window() {
     wait_settled "$1"
 }
 
+# A floating window narrowed to a size past the compositor's smallest (the
+# 10 px step is kept wider, and the client answers that first), to the
+# default strip, and widened back.
 test_floating_window_on_each_output() {
     workspace 2
     open_window floatR 400 300 1500 200 || return 1
-    local corner
+    local corner round
     corner=$(corner_of floatR) || return 1
     check "outer rect before" "1500 200 400 300" "$(rect_of floatR)" || return 1
-    run_deskslim && check "width" "${TABLE[floating_strip]}" "$(width_of floatR)" &&
-        check "lower-left corner" "$corner" "$(corner_of floatR)" &&
-        check "focused" floatR "$(focused)" || return 1
-    run_deskslim /SIZE:120 && check "width with /SIZE:120" 120 "$(width_of floatR)" || return 1
     # Widened to the output's width, it moves left onto the output, its
-    # bottom edge kept.
-    run_deskslim /RESTORE && check "width of the second output" 1920 "$(width_of floatR)" &&
-        check "lower-left corner after /RESTORE" "1280 ${corner#* }" "$(corner_of floatR)" || return 1
+    # bottom edge kept; from then on each round keeps that corner.
+    local widened="1280 ${corner#* }"
+    for ((round = 1; round <= ROUNDS; round++)); do
+        run_deskslim /SIZE:120 && check "round $round: width with /SIZE:120" 120 "$(width_of floatR)" &&
+            check "round $round: lower-left corner" "$corner" "$(corner_of floatR)" &&
+            check "round $round: focused" floatR "$(focused)" || return 1
+        run_deskslim && check "round $round: width" "${TABLE[floating_strip]}" "$(width_of floatR)" &&
+            check "round $round: lower-left corner after narrowing" "$corner" "$(corner_of floatR)" ||
+            return 1
+        run_deskslim /RESTORE &&
+            check "round $round: width of the second output" 1920 "$(width_of floatR)" &&
+            check "round $round: lower-left corner after /RESTORE" "$widened" "$(corner_of floatR)" ||
+            return 1
+        corner=$widened
+    done
     workspace 1
     open_window floatL 300 200 100 500 || return 1
     run_deskslim /RESTORE && check "width of the first output" 1280 "$(width_of floatL)" &&
@@ -113,17 +133,21 @@ test_tiled_windows_share_the_width() {
     workspace 1
     open_window left || return 1
     open_window right || return 1
-    run_deskslim && check "width" "$TILED_STRIP" "$(width_of right)" &&
-        check "neighbour" $((1280 - TILED_STRIP)) "$(width_of left)" &&
-        check "focused" right "$(focused)" || return 1
-    run_deskslim /SIZE:300 && check "width with /SIZE:300" 300 "$(width_of right)" || return 1
-    run_deskslim /RESTORE || return 1
-    local width neighbour
-    width=$(width_of right) && neighbour=$(width_of left) || return 1
-    # As wide as the output lets it be, beside a neighbour kept at its least.
-    check "widths together" 1280 "$((width + neighbour))" &&
-        check_range "width after /RESTORE" "${TABLE[restored_least]}" 1280 "$width" &&
-        check_range "neighbour after /RESTORE" "${TABLE[tiled_least]}" 1280 "$neighbour"
+    local round width neighbour
+    for ((round = 1; round <= ROUNDS; round++)); do
+        run_deskslim && check "round $round: width" "$TILED_STRIP" "$(width_of right)" &&
+            check "round $round: neighbour" $((1280 - TILED_STRIP)) "$(width_of left)" &&
+            check "round $round: focused" right "$(focused)" || return 1
+        run_deskslim /SIZE:300 && check "round $round: width with /SIZE:300" 300 "$(width_of right)" ||
+            return 1
+        run_deskslim /RESTORE || return 1
+        width=$(width_of right) && neighbour=$(width_of left) || return 1
+        # As wide as the output lets it be, beside a neighbour kept at its least.
+        check "round $round: widths together" 1280 "$((width + neighbour))" &&
+            check_range "round $round: width after /RESTORE" "${TABLE[restored_least]}" 1280 "$width" &&
+            check_range "round $round: neighbour after /RESTORE" "${TABLE[tiled_least]}" 1280 \
+                "$neighbour" || return 1
+    done
 }
 
 test_tiled_window_between_two_neighbours() {
@@ -161,17 +185,39 @@ test_tiled_window_alone_keeps_its_width() {
 }
 
 # A client that has no display and no compositor's variable of its own
-# finds the socket through I3SOCK. (One resize, /RESTORE: on a loaded
-# machine sway may let foot's late answer to a narrowing's 10 px step undo
-# the step after it, which is no matter of the socket.)
+# finds the socket through I3SOCK.
 test_socket_named_by_i3sock() {
     workspace 2
     open_window floatE 400 300 1500 200 || return 1
-    local socket
+    local socket round
     socket=$(socket)
     [ -n "$socket" ] || { echo "    no socket to name"; return 1; }
-    (unset DISPLAY SWAYSOCK && I3SOCK=$socket run_deskslim /RESTORE) &&
-        check "width" 1920 "$(width_of floatE)"
+    for ((round = 1; round <= ROUNDS; round++)); do
+        (unset DISPLAY SWAYSOCK && I3SOCK=$socket run_deskslim /SIZE:150) &&
+            check "round $round: width" 150 "$(width_of floatE)" &&
+            (unset DISPLAY SWAYSOCK && I3SOCK=$socket run_deskslim /RESTORE) &&
+            check "round $round: width after /RESTORE" 1920 "$(width_of floatE)" || return 1
+    done
+}
+
+# sway: foot slow to answer, as on a loaded machine. It shares a processor
+# with a busy loop, at a lower priority, and so commits each new size some
+# tens of milliseconds late; its answer to the 10 px step must not undo the
+# step after it.
+test_floating_window_with_a_slow_client() {
+    local cpu corner round
+    cpu=$(taskset -pc $$ | sed 's/.*: //; s/.*[-,]//') # the last processor this may use
+    spawn BUSY_PIDS taskset -c "$cpu" bash -c 'while :; do :; done'
+    SWAY_CLIENT_PREFIX=(taskset -c "$cpu" nice -n 15)
+    workspace 2
+    open_window floatS 400 300 1500 200 || return 1
+    corner=$(corner_of floatS) || return 1
+    for ((round = 1; round <= 8; round++)); do
+        run_deskslim /SIZE:150 && check "round $round: width with /SIZE:150" 150 "$(width_of floatS)" &&
+            check "round $round: lower-left corner" "$corner" "$(corner_of floatS)" &&
+            run_deskslim /RESTORE && check "round $round: width after /RESTORE" 1920 "$(width_of floatS)" ||
+            return 1
+    done
 }
 
 # Without its JSON readers' module (and simdjson with it), the i3/sway
@@ -199,12 +245,15 @@ test_without_the_module() {
     fi
 }
 
-run_tests "$COMPOSITOR" \
-    test_floating_window_on_each_output \
-    test_tiled_windows_share_the_width \
-    test_tiled_window_between_two_neighbours \
-    test_fullscreen_window_leaves_fullscreen \
-    test_tiled_window_alone_keeps_its_width \
-    test_socket_named_by_i3sock \
+tests=(
+    test_floating_window_on_each_output
+    test_tiled_windows_share_the_width
+    test_tiled_window_between_two_neighbours
+    test_fullscreen_window_leaves_fullscreen
+    test_tiled_window_alone_keeps_its_width
+    test_socket_named_by_i3sock
     test_without_the_module
+)
+[ "$COMPOSITOR" != sway ] || tests+=(test_floating_window_with_a_slow_client)
+run_tests "$COMPOSITOR" "${tests[@]}"
 finish

@@ -20,13 +20,20 @@ mkdir -m 700 "$XDG_RUNTIME_DIR"
 export WAYLAND_DISPLAY=wayland-none XDG_CURRENT_DESKTOP=KDE # as a Plasma session
 unset DISPLAY
 FAKE_PIDS=()
-on_exit 'stop_pids "${FAKE_PIDS[@]}"; rm -rf "$WORK"'
+RUN_PIDS=() # a deskslim run in the background
+on_exit 'stop_pids "${FAKE_PIDS[@]}" "${RUN_PIDS[@]}"; rm -rf "$WORK"'
 
 # run_case: deskslim with an argument no script may carry; checks the exit
 # code, the silence, the deadline and the runtime directory.
 run_case() {
     run_deskslim /SIZE:123 'x");evil(' &&
-        check "left in the runtime directory" "" "$(ls -A "$XDG_RUNTIME_DIR")"
+        check "left in the runtime directory" "" "$(left_behind)"
+}
+
+# What is in the runtime directory but deskslim's lock.
+left_behind() {
+    find "$XDG_RUNTIME_DIR" -mindepth 1 ! -path "$XDG_RUNTIME_DIR/deskslim" \
+        ! -path "$XDG_RUNTIME_DIR/deskslim/lock" -printf '%P\n'
 }
 
 start_fake() { # start_fake MODE [SOCKET]
@@ -103,6 +110,36 @@ test_garbage() {
         check "scripts sent" 1 "$(grep -c '^script text: ' "$WORK/log")"
 }
 
-run_tests "" test_no_kwin test_deaf_bus test_kwin_on_x11 test_other_session test_silent test_reject test_error \
-    test_mute test_impostor test_garbage
+# deskslim ended by a signal while KWin holds its script, before KWin has
+# read it: the script file goes with it. A signal that was ignored when
+# deskslim started (nohup) stays ignored: the run ends as usual, with 1.
+test_killed_while_kwin_holds_the_script() {
+    local when signal disposition pid rc ended
+    for when in kill-at-load kill-at-run; do
+        for signal in TERM HUP INT HUP:ignored; do
+            disposition=--default-signal=${signal%%:*}
+            ended=$((128 + $(kill -l "${signal%%:*}")))
+            [[ $signal != *:ignored ]] || { disposition=--ignore-signal=${signal%%:*}; ended=1; }
+            start_fake "$when" "$(kill -l "${signal%%:*}")" || return 1
+            spawn RUN_PIDS env "$disposition" DESKSLIM_DESKTOP=kwin "$DESKSLIM" || return 1
+            pid=$SPAWNED_PID
+            rc=hung
+            if wait_until 5 process_gone "$pid"; then
+                wait "$pid"
+                rc=$?
+            else
+                stop_pids "$pid"
+            fi
+            RUN_PIDS=()
+            check "$when $signal: the fake" "killed: the script file was there" \
+                "$(sed -n '/^killed: /p' "$WORK/log")" &&
+                check "$when $signal: deskslim's end" "$ended" "$rc" &&
+                check "$when $signal: left in the runtime directory" "" "$(left_behind)" || return 1
+            after_test
+        done
+    done
+}
+
+run_tests "" test_no_kwin test_deaf_bus test_kwin_on_x11 test_other_session test_silent test_reject \
+    test_error test_mute test_impostor test_garbage test_killed_while_kwin_holds_the_script
 finish

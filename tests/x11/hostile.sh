@@ -465,7 +465,13 @@ case_toggle_note() {
     xprop -id "$w" -f _DESKSLIM_WIDTHS 32i -set _DESKSLIM_WIDTHS "5, 6" &&
         check "recall of an INTEGER note" none "$("$NOTETEST" recall)" &&
         xprop -id "$w" -f _DESKSLIM_WIDTHS 32c -set _DESKSLIM_WIDTHS 5 &&
-        check "recall of one number" none "$("$NOTETEST" recall)"
+        check "recall of one number" none "$("$NOTETEST" recall)" || return 1
+    # Another client's note on a narrowed window: the toggle widens it no
+    # further than the monitor.
+    xprop -id "$w" -remove _DESKSLIM_WIDTHS
+    ends_in_time /TOGGLE && check "width after the toggle" 70 "$(width_of_inner "$w")" || return 1
+    xprop -id "$w" -f _DESKSLIM_WIDTHS 32c -set _DESKSLIM_WIDTHS "32767, 70" &&
+        ends_in_time /TOGGLE && check "width after the forged note" 1024 "$(width_of_inner "$w")"
 }
 
 run_tests "" "case_$CASE"

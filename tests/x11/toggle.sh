@@ -14,7 +14,8 @@ ONLY=("$@")
 
 RUNTIME=$(mktemp -d)
 export XDG_RUNTIME_DIR=$RUNTIME
-on_exit 'stop_display; rm -rf "$RUNTIME"'
+RUN_PIDS=() # the runs of a round started together
+on_exit 'stop_pids "${RUN_PIDS[@]}"; stop_display; rm -rf "$RUNTIME"'
 
 # toggle_to WINDOW WIDTH CORNER [ARGS...]: one toggle, to the width given,
 # the corner kept.
@@ -87,6 +88,53 @@ test_other_windows_keep_their_own_note() {
         raise_window "$first" && toggle_to "$first" "$firstWide" "$corner"
 }
 
+# The toggle's note on the window, as "BEFORE, AFTER", or "none" (a note
+# of zeros is none).
+note_of() {
+    local note
+    note=$(xprop -id "$1" _DESKSLIM_WIDTHS 2>/dev/null | sed -n 's/.*(CARDINAL) = //p')
+    [ -n "$note" ] && [ "$note" != "0, 0" ] || note=none
+    echo "$note"
+}
+
+# toggles_at_once COUNT: COUNT /TOGGLE runs started together on one window,
+# 40 rounds. Each run ends with 1 and prints nothing, and each round leaves
+# the window narrowed with its note, or as wide as it was with none: never
+# a note that took one run's 10 px step for the width before.
+toggles_at_once() {
+    local count=$1 w wide corner round i pid rc out
+    open_window 400 300 100 100 || return 1
+    w=$WIN
+    wide=$(width_of "$w") && corner=$(corner_of "$w") || return 1
+    out=$RUNTIME/runs.out
+    for ((round = 1; round <= 40; round++)); do
+        : >"$out"
+        for ((i = 0; i < count; i++)); do
+            spawn RUN_PIDS timeout 10 "$DESKSLIM" /TOGGLE >>"$out" 2>&1
+        done
+        for pid in "${RUN_PIDS[@]}"; do
+            wait "$pid"
+            rc=$?
+            [ "$rc" = 1 ] || check "round $round: exit code of a run" 1 "$rc" || break
+        done
+        RUN_PIDS=()
+        [ "$rc" = 1 ] && check "round $round: what the runs printed" "" "$(cat "$out")" || return 1
+        settle_windows
+        case "$(width_of "$w") $(note_of "$w")" in
+        "70 $wide, 70" | "$wide none") ;;
+        *)
+            check "round $round: width and note" "70 and $wide, 70, or $wide and none" \
+                "$(width_of "$w") and $(note_of "$w")"
+            return 1
+            ;;
+        esac
+        check "round $round: corner" "$corner" "$(corner_of "$w")" || return 1
+    done
+}
+
+test_two_toggles_at_once() { toggles_at_once 2; }
+test_twenty_toggles_at_once() { toggles_at_once 20; }
+
 # answers ARGS...: deskslim answers on standard output with exit code 0,
 # nothing on standard error; prints the answer.
 answers() {
@@ -128,6 +176,8 @@ tests=(
     test_resized_by_the_user_is_narrowed_again
     test_other_windows_keep_their_own_note
     test_help_and_version_touch_no_window
+    test_two_toggles_at_once
+    test_twenty_toggles_at_once
 )
 before_test() {
     rm -rf "${RUNTIME:?}/deskslim"
