@@ -367,6 +367,20 @@ bool PlaceWindow(const DeskRect& outer) {
         x11.decoration = now.left + now.right;
     }
     int32_t asked = Resize(now, sizeHints, outer, fills, late);
+    // A window manager that puts a window back at its old place some time
+    // after it left a state (fvwm3 on a busy machine) may do so after the
+    // request: then the frame is asked for once more, patiently.
+    if (fills) {
+        Placement after = {};
+        if (!MeasureWindow(&after)) {
+            return false;
+        }
+        DeskRect shown = VisibleFrameOf(after).outer;
+        if (shown.x != outer.x || Bottom(shown) != Bottom(outer)) {
+            now = after;
+            asked = Resize(now, sizeHints, outer, true, true);
+        }
+    }
     // A frame measured around its client (no _NET_FRAME_EXTENTS) may have
     // been held wider than the client needed, at a theme's least width: its
     // decoration seemed wider than it is, and a window widened from there
