@@ -212,11 +212,14 @@ test_floating_window_with_a_slow_client() {
     workspace 2
     open_window floatS 400 300 1500 200 || return 1
     corner=$(corner_of floatS) || return 1
+    local widened="1280 ${corner#* }" # moved left onto the output by /RESTORE
     for ((round = 1; round <= 8; round++)); do
         run_deskslim /SIZE:150 && check "round $round: width with /SIZE:150" 150 "$(width_of floatS)" &&
             check "round $round: lower-left corner" "$corner" "$(corner_of floatS)" &&
-            run_deskslim /RESTORE && check "round $round: width after /RESTORE" 1920 "$(width_of floatS)" ||
+            run_deskslim /RESTORE && check "round $round: width after /RESTORE" 1920 "$(width_of floatS)" &&
+            check "round $round: lower-left corner after /RESTORE" "$widened" "$(corner_of floatS)" ||
             return 1
+        corner=$widened
     done
 }
 
