@@ -196,8 +196,23 @@ bool QueryFramePart(HWND hwnd, SWP* swp) {
     }
 }
 
-// Sizes keep the frame's lower-left corner; a move puts that corner at
-// (x, y) in the desktop window.
+// A frame widened past the desktop window's right edge moves left just
+// enough to end there, never past the desktop window's left edge and never
+// to the right; its bottom edge stays.
+void KeepWidenedFrameIn(DeskRect* want, const DeskRect& was) {
+    DeskRect area = {};
+    if (want->width <= was.width || !DesktopArea(&area)) {
+        return;
+    }
+    int64_t overflow = int64_t{want->x} + want->width - (int64_t{area.x} + area.width);
+    if (overflow > 0) {
+        want->x =
+            DeskClamp(std::max<int64_t>(want->x - overflow, area.x), -kDeskMaxExtent, want->x);
+    }
+}
+
+// Sizes keep the frame's lower-left corner (a widened frame stays within the
+// desktop window); a move puts that corner at (x, y) in the desktop window.
 bool PlaceFrame(int32_t x, int32_t y, int32_t cx, int32_t cy, uint32_t flags) {
     DeskFrame frame = {};
     if (!MeasureFrame(&frame)) {
@@ -214,6 +229,9 @@ bool PlaceFrame(int32_t x, int32_t y, int32_t cx, int32_t cy, uint32_t flags) {
     if ((flags & SWP_SIZE) != 0) {
         want.width = DeskClamp(cx, 1, kDeskMaxExtent);
         want.height = DeskClamp(cy, 1, kDeskMaxExtent);
+    }
+    if ((flags & (SWP_SIZE | SWP_MOVE)) == SWP_SIZE) {
+        KeepWidenedFrameIn(&want, frame.outer);
     }
     want.y = DeskCoordinate(static_cast<int64_t>(bottom) - want.height);
     TellRect("frame: is", frame.outer);

@@ -5,9 +5,9 @@
 
 # The window managers the tests know, and the Debian packages behind them
 # (kwin-style-breeze is KWin's decoration: without it KWin draws no frame).
-WM_NAMES=(openbox xfwm4 fluxbox icewm jwm fvwm3 metacity kwin i3 awesome twm cwm)
+WM_NAMES=(openbox xfwm4 fluxbox icewm jwm fvwm3 metacity kwin i3 awesome twm cwm evilwm)
 WM_PACKAGES=(openbox xfwm4 fluxbox icewm jwm fvwm3 metacity kwin-x11 kwin-style-breeze i3-wm
-    awesome twm cwm dbus-daemon wmctrl x11-xserver-utils xterm)
+    awesome twm cwm evilwm dbus-daemon wmctrl x11-xserver-utils xterm)
 
 # Writes what a window manager needs in its fresh home before it starts.
 wm_prepare_home() { # wm_prepare_home NAME HOME
@@ -50,6 +50,7 @@ wm_command() { # wm_command NAME
     awesome) echo awesome ;;
     twm) echo twm ;;
     cwm) echo cwm ;;
+    evilwm) echo evilwm -fn fixed ;;
     *) return 1 ;;
     esac
 }
@@ -68,25 +69,30 @@ wm_probe_managed() {
     x11_named deskslim-probe && xprop -id "$X11_WINDOW" WM_STATE 2>/dev/null | grep -q Normal
 }
 
-# wm_start NAME: starts that window manager on $DISPLAY with a fresh home
-# (and its own session bus), and waits (at most 30 s) until it manages
-# windows; WM_PID is the window manager.
-wm_start() { # wm_start NAME
+# wm_start NAME [HOME]: starts that window manager on $DISPLAY with a fresh
+# home, or the private one given (kept when it stops), and its own session
+# bus, and waits (at most 30 s) until it manages windows; WM_PID is the
+# window manager.
+wm_start() { # wm_start NAME [HOME]
     local command
     command=$(wm_command "$1") || {
         echo "unknown window manager $1" >&2
         return 1
     }
-    WM_HOME=$(mktemp -d)
+    WM_HOME=${2:-$(mktemp -d)}
+    WM_HOME_KEPT=${2:+yes}
     wm_prepare_home "$1" "$WM_HOME"
-    mkdir -m 700 "$WM_HOME/run"
-    spawn X11_PIDS dbus-daemon --session --nofork --nopidfile \
+    mkdir -p -m 700 "$WM_HOME/run"
+    # The bus starts services of its own (KDE's, Xfce's), which write into
+    # their HOME and XDG folders: the window manager's fresh ones.
+    local home=(env HOME="$WM_HOME" XDG_CONFIG_HOME="$WM_HOME/.config"
+        XDG_CACHE_HOME="$WM_HOME/.cache" XDG_DATA_HOME="$WM_HOME/.local/share"
+        XDG_STATE_HOME="$WM_HOME/.local/state" XDG_RUNTIME_DIR="$WM_HOME/run")
+    spawn X11_PIDS "${home[@]}" dbus-daemon --session --nofork --nopidfile \
         --address="unix:path=$WM_HOME/run/bus" >/dev/null 2>&1
     wait_until 5 test -S "$WM_HOME/run/bus"
     # shellcheck disable=SC2086 # the command is words
-    spawn X11_PIDS env HOME="$WM_HOME" XDG_CONFIG_HOME="$WM_HOME/.config" \
-        XDG_CACHE_HOME="$WM_HOME/.cache" XDG_DATA_HOME="$WM_HOME/.local/share" \
-        XDG_RUNTIME_DIR="$WM_HOME/run" DBUS_SESSION_BUS_ADDRESS="unix:path=$WM_HOME/run/bus" \
+    spawn X11_PIDS "${home[@]}" DBUS_SESSION_BUS_ADDRESS="unix:path=$WM_HOME/run/bus" \
         KWIN_COMPOSE=N QT_QPA_PLATFORM=xcb $command >"$WM_HOME/log" 2>&1
     WM_PID=$SPAWNED_PID
     if wait_until 30 wm_started && ! process_gone "$WM_PID"; then
@@ -100,10 +106,10 @@ wm_started() { process_gone "$WM_PID" || wm_manages; }
 
 # wm_stop: stops everything x11_start and wm_start started, the window
 # manager before its server (some, such as fluxbox, hang on a server that
-# went first), and removes the window manager's home. Never fails.
+# went first), and removes the window manager's fresh home. Never fails.
 wm_stop() {
     x11_stop
     WM_PID=
-    [ -z "${WM_HOME:-}" ] || rm -rf "$WM_HOME"
+    [ -z "${WM_HOME:-}" ] || [ -n "${WM_HOME_KEPT:-}" ] || rm -rf "$WM_HOME"
     WM_HOME=
 }

@@ -29,14 +29,31 @@ constexpr const char* kAtomNames[kAtomCount] = {
     "_NET_FRAME_EXTENTS",
     "_GTK_FRAME_EXTENTS",
     "_NET_WM_WINDOW_TYPE",
+    "_NET_WM_WINDOW_TYPE_NORMAL",
+    "_NET_WM_WINDOW_TYPE_DIALOG",
+    "_NET_WM_WINDOW_TYPE_NOTIFICATION",
+    "_NET_WM_WINDOW_TYPE_TOOLTIP",
+    "_NET_WM_WINDOW_TYPE_POPUP_MENU",
+    "_NET_WM_WINDOW_TYPE_DROPDOWN_MENU",
+    "_NET_WM_WINDOW_TYPE_COMBO",
+    "_NET_WM_WINDOW_TYPE_DND",
+    "_NET_WM_WINDOW_TYPE_SPLASH",
+    "_NET_WM_WINDOW_TYPE_TOOLBAR",
+    "_NET_WM_WINDOW_TYPE_MENU",
+    "_NET_WM_WINDOW_TYPE_UTILITY",
     "_NET_WM_WINDOW_TYPE_DOCK",
     "_NET_WM_WINDOW_TYPE_DESKTOP",
+    "_KDE_NET_WM_WINDOW_TYPE_OVERRIDE",
+    "_KDE_NET_WM_WINDOW_TYPE_ON_SCREEN_DISPLAY",
     "_NET_WM_STATE",
     "_NET_WM_STATE_HIDDEN",
     "_NET_WM_STATE_MAXIMIZED_HORZ",
     "_NET_WM_STATE_MAXIMIZED_VERT",
     "_NET_WM_STATE_FULLSCREEN",
     "_NET_MOVERESIZE_WINDOW",
+    "_NET_CLIENT_LIST",
+    "_NET_WM_STRUT",
+    "_NET_WM_STRUT_PARTIAL",
     "_NET_WM_NAME",
     "WM_STATE",
     "WM_NORMAL_HINTS",
@@ -249,14 +266,4 @@ void FreeProperty(Property* property) {
 bool PropertyHas(const Property& property, uint32_t value) {
     return std::find(property.values, property.values + property.count, value) !=
            property.values + property.count;
-}
-
-bool ReadCardinal(xcb_window_t window, Atom atom, uint32_t* value) {
-    Property property = ReadProperty(window, atom, XCB_ATOM_CARDINAL);
-    bool found = property.count >= 1;
-    if (found) {
-        *value = property.values[0];
-    }
-    FreeProperty(&property);
-    return found;
 }

@@ -15,12 +15,8 @@ int32_t Extent(uint32_t value) {
     return DeskClamp(value, 0, kDeskMaxExtent);
 }
 
-struct Box {
-    int32_t x, y, width, height;
-};
-
 // The margins from the client's inside to the frame's outer edges.
-void FrameMargins(const Box& inner, const Box& frame, Placement* p) {
+void FrameMargins(const DeskRect& inner, const DeskRect& frame, Placement* p) {
     p->left = inner.x - frame.x;
     p->top = inner.y - frame.y;
     p->right = frame.x + frame.width - (inner.x + inner.width);
@@ -51,30 +47,28 @@ bool MeasureWindow(Placement* placement) {
     if (measured) {
         Placement p = {};
         int32_t border = client->border_width;
-        Box inner = {origin->dst_x, origin->dst_y, client->width, client->height};
+        DeskRect inner = {origin->dst_x, origin->dst_y, client->width, client->height};
         p.innerX = inner.x;
         p.innerY = inner.y;
         p.innerWidth = inner.width;
         p.innerHeight = inner.height;
-        p.requestX = inner.x - border;
-        p.requestY = inner.y - border;
+        p.border = border;
         if (x11.ewmh && extents.count >= 4) {
-            p.left = border + Extent(extents.values[0]);
-            p.right = border + Extent(extents.values[1]);
-            p.top = border + Extent(extents.values[2]);
-            p.bottom = border + Extent(extents.values[3]);
-            p.requestX = inner.x - p.left;
-            p.requestY = inner.y - p.top;
+            int32_t left = border + Extent(extents.values[0]);
+            int32_t right = border + Extent(extents.values[1]);
+            int32_t top = border + Extent(extents.values[2]);
+            int32_t bottom = border + Extent(extents.values[3]);
+            p.frame = {inner.x - left, inner.y - top, inner.width + left + right,
+                       inner.height + top + bottom};
         } else if (framed) {
             int32_t frameBorder = 2 * frame->border_width;
-            FrameMargins(
-                inner,
-                {frame->x, frame->y, frame->width + frameBorder, frame->height + frameBorder}, &p);
-            p.requestX = frame->x;
-            p.requestY = frame->y;
+            p.frame = {frame->x, frame->y, frame->width + frameBorder, frame->height + frameBorder};
+            p.around = true;
         } else {
-            p.left = p.right = p.top = p.bottom = border;
+            p.frame = {inner.x - border, inner.y - border, inner.width + 2 * border,
+                       inner.height + 2 * border};
         }
+        FrameMargins(inner, p.frame, &p);
         if (shadow.count >= 4) {
             int32_t left = Extent(shadow.values[0]), right = Extent(shadow.values[1]);
             int32_t top = Extent(shadow.values[2]), bottom = Extent(shadow.values[3]);

@@ -1,6 +1,7 @@
 // The monitors of an X screen: RandR 1.5 monitors, else Xinerama heads, else
 // the screen itself. Every reply is waited for within the run's deadline and
-// read only as far as its real length reaches.
+// read only as far as its real length reaches. And the part of a monitor
+// that the docks' struts leave free.
 #include "platform/x11/monitors.h"
 
 #include <algorithm>
@@ -154,7 +155,69 @@ bool ChooseXineramaHead(xcb_connection_t* c, Choice* choice) {
     return ChooseFromReply(c, isActive, screens.sequence, ConsiderXineramaReply, choice);
 }
 
+// True when the rows (or columns) first..last reach into start..+length.
+bool Along(uint32_t first, uint32_t last, int32_t start, int32_t length) {
+    return first <= last && int64_t{first} < int64_t{start} + length && int64_t{last} >= start;
+}
+
+// True when an edge at position cuts a monitor's span start..+length in two.
+bool Cuts(int64_t position, int32_t start, int32_t length) {
+    return position > start && position < int64_t{start} + length;
+}
+
+// The sides of a strut, in _NET_WM_STRUT_PARTIAL's order: where its width
+// and its first and last row (or column) sit among the values, the axis it
+// reserves along (0: x, for the left and right sides), and whether it is
+// measured from the screen's far edge.
+struct StrutSide {
+    int width, range, axis;
+    bool fromEnd;
+};
+constexpr StrutSide kStrutSides[] = {
+    {0, 4, 0, false}, {1, 6, 0, true}, {2, 8, 1, false}, {3, 10, 1, true}};
+
 } // namespace
+
+X11Strut X11StrutAcross(const uint32_t (&widths)[4], int32_t screenWidth, int32_t screenHeight) {
+    uint32_t lastRow = static_cast<uint32_t>(std::max(screenHeight, 1) - 1);
+    uint32_t lastColumn = static_cast<uint32_t>(std::max(screenWidth, 1) - 1);
+    return {{widths[0], widths[1], widths[2], widths[3], 0, lastRow, 0, lastRow, 0, lastColumn, 0,
+             lastColumn}};
+}
+
+DeskRect X11WorkArea(const DeskRect& monitor, int32_t screenWidth, int32_t screenHeight,
+                     const X11Strut* struts, size_t count) {
+    // Each axis of the monitor (x, then y), and where its free part begins
+    // and ends.
+    const int32_t starts[2] = {monitor.x, monitor.y};
+    const int32_t lengths[2] = {monitor.width, monitor.height};
+    const int32_t extents[2] = {screenWidth, screenHeight};
+    int64_t first[2] = {monitor.x, monitor.y};
+    int64_t end[2] = {int64_t{monitor.x} + monitor.width, int64_t{monitor.y} + monitor.height};
+    for (size_t i = 0; i < count; i++) {
+        const uint32_t* v = struts[i].values;
+        for (const StrutSide& side : kStrutSides) {
+            int axis = side.axis;
+            int along = 1 - axis;
+            int64_t edge = side.fromEnd ? int64_t{extents[axis]} - v[side.width] : v[side.width];
+            if (v[side.width] == 0 ||
+                !Along(v[side.range], v[side.range + 1], starts[along], lengths[along]) ||
+                !Cuts(edge, starts[axis], lengths[axis])) {
+                continue;
+            }
+            if (side.fromEnd) {
+                end[axis] = std::min(end[axis], edge);
+            } else {
+                first[axis] = std::max(first[axis], edge);
+            }
+        }
+    }
+    if (first[0] >= end[0] || first[1] >= end[1]) {
+        return monitor;
+    }
+    return {static_cast<int32_t>(first[0]), static_cast<int32_t>(first[1]),
+            static_cast<int32_t>(end[0] - first[0]), static_cast<int32_t>(end[1] - first[1])};
+}
 
 int X11MonitorFromReply(X11MonitorReply kind, const void* reply, size_t size, const DeskRect* frame,
                         DeskRect* monitor) {

@@ -1,8 +1,10 @@
-// The monitors of an X screen, and the one a window belongs to.
+// The monitors of an X screen, the one a window belongs to, and the part of
+// it that docks leave free.
 #ifndef DESKSLIM_PLATFORM_X11_MONITORS_H
 #define DESKSLIM_PLATFORM_X11_MONITORS_H
 
 #include <stddef.h>
+#include <stdint.h>
 #include <xcb/xcb.h>
 
 #include "platform/desktop.h"
@@ -21,5 +23,26 @@ DeskRect X11MonitorOf(xcb_connection_t* connection, xcb_window_t root, const Des
 enum X11MonitorReply { X11_RANDR_MONITORS, X11_XINERAMA_HEADS };
 int X11MonitorFromReply(X11MonitorReply kind, const void* reply, size_t size, const DeskRect* frame,
                         DeskRect* monitor);
+
+// What a window reserves along the screen's edges, as
+// _NET_WM_STRUT_PARTIAL holds it: the left, right, top and bottom widths,
+// then the first and last row of the left and the right one, and the first
+// and last column of the top and the bottom one.
+struct X11Strut {
+    uint32_t values[12];
+};
+
+// The same from a _NET_WM_STRUT, whose widths span the whole edges of a
+// screen of that size.
+X11Strut X11StrutAcross(const uint32_t (&widths)[4], int32_t screenWidth, int32_t screenHeight);
+
+// The part of monitor that count struts leave free, on a screen of that
+// size (the screen's edges are where struts are measured from). A strut
+// counts on a monitor that it reaches into along the rows or columns it
+// names, and only where it covers part of the monitor: one that covers it
+// from edge to edge reserves the edge of a monitor beside it. The monitor
+// itself when the struts leave nothing.
+DeskRect X11WorkArea(const DeskRect& monitor, int32_t screenWidth, int32_t screenHeight,
+                     const X11Strut* struts, size_t count);
 
 #endif

@@ -1,8 +1,20 @@
-// Giving the target its new outer size, and activating it. The request
-// names the size only, unless the frame's corner must move: window managers
-// disagree on what a position means (Enlightenment takes it as the inside's),
-// and a resize that keeps the height and the lower-left corner keeps the
-// top-left corner too. Every wait is bounded; nothing here ends the process.
+// Giving the target its new outer size, and activating it. A position
+// refers to the reference point of a gravity (ICCCM 4.1.2.3), and window
+// managers read gravities each their own way, so each request says which.
+// _NET_MOVERESIZE_WINDOW names the size alone, with north-west gravity, for
+// a client of north-west gravity whose frame's top-left corner stays: that
+// every window manager keeps. Otherwise (Qt sets static gravity) it names
+// the position too, as the frame's top-left corner with north-west gravity:
+// a size alone with the client's own gravity moves a static window under
+// fvwm3, north-west with a size alone moves it under openbox, and every
+// reference point but the top-left counts the border the client had before
+// the window manager took it away (xterm's 1 px), which the window manager
+// remembers and the client no longer shows. A configure request carries no
+// gravity: it names the reference point of the client's own, and only when
+// a size alone would not leave the frame where wanted, since window
+// managers disagree on what a position means there (Enlightenment, twm and
+// cwm take it as the inside's). After a state was left, both name the
+// position. Every wait is bounded; nothing here ends the process.
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -16,10 +28,17 @@ constexpr int kConfirmMs = 100;     // longest wait for a size change to show
 constexpr int kSettleMs = 15;       // wait for more after a different size shows
 constexpr int kStateMs = 200;       // longest wait for the window manager to leave a state
 constexpr int kStateSettleMs = 50;  // wait for more after it has: it may move the window in steps
+constexpr int kMostWidenings = 4;   // requests again for a frame that came out short
 constexpr uint32_t kSourceTool = 2; // EWMH source indication: a pager or tool
 
 constexpr uint32_t kMinSize = 1u << 4; // WM_NORMAL_HINTS flags
 constexpr uint32_t kMaxSize = 1u << 5;
+constexpr uint32_t kResizeInc = 1u << 6;
+constexpr uint32_t kBaseSize = 1u << 8;
+constexpr uint32_t kWinGravity = 1u << 9;
+
+constexpr uint32_t kNorthWest = 1; // win_gravity
+constexpr uint32_t kStatic = 10;
 
 void SendToRoot(xcb_window_t window, Atom type, const uint32_t (&data)[5]) {
     xcb_client_message_event_t message = {};
@@ -75,7 +94,8 @@ bool IsPropertyEvent(const xcb_generic_event_t* event) {
 // any order, after the state or before it). A maximized window leaves both
 // directions at once: some window managers refuse every size of a window
 // still maximized vertically, and the height asked for is kept anyway.
-void LeaveFillingStates(const Property& states) {
+// False when the window manager has not left them within the bound.
+bool LeaveFillingStates(const Property& states) {
     constexpr uint32_t kRemove = 0;
     if (PropertyHas(states, AtomOf(NET_WM_STATE_MAXIMIZED_HORZ))) {
         xcb_atom_t vertical = PropertyHas(states, AtomOf(NET_WM_STATE_MAXIMIZED_VERT))
@@ -104,36 +124,61 @@ void LeaveFillingStates(const Property& states) {
         }
         free(event);
         if (gone) {
-            return;
+            return true;
         }
         if (left && news) {
             end = std::min(last, DeadlineNowMs() + (configured ? kStateSettleMs : 4 * kSettleMs));
         }
     }
+    return left;
 }
 
-// The window's own limits from WM_NORMAL_HINTS (signed fields; a limit
-// below 1 is none). They may set the width; the height is the one the
-// window has, so they never take it past what it was.
-void ApplySizeHints(const Property& hints, int32_t heightNow, int32_t* width, int32_t* height) {
+// What WM_NORMAL_HINTS asks for (signed fields; a limit below 1 is none).
+struct SizeHints {
+    int32_t minWidth, minHeight, maxWidth, maxHeight;
+    int32_t heightIncrement, baseHeight;
+    uint32_t gravity;
+};
+
+SizeHints ReadSizeHints(const Property& hints) {
     auto field = [&hints](uint32_t flag, uint32_t index) {
         bool given = hints.count > index && (hints.values[0] & flag) != 0;
         return given ? static_cast<int32_t>(hints.values[index]) : 0;
     };
-    int32_t minWidth = field(kMinSize, 5), minHeight = field(kMinSize, 6);
-    int32_t maxWidth = field(kMaxSize, 7), maxHeight = field(kMaxSize, 8);
+    SizeHints h = {field(kMinSize, 5), field(kMinSize, 6),    field(kMaxSize, 7),
+                   field(kMaxSize, 8), field(kResizeInc, 10), field(kBaseSize, 16),
+                   kNorthWest};
+    // ICCCM: without a base size, the minimum size stands for it.
+    if ((hints.count <= 16 || (hints.values[0] & kBaseSize) == 0) && h.minHeight >= 1) {
+        h.baseHeight = h.minHeight;
+    }
+    uint32_t gravity = static_cast<uint32_t>(field(kWinGravity, 17));
+    h.gravity = gravity >= kNorthWest && gravity <= kStatic ? gravity : kNorthWest;
+    return h;
+}
+
+// The window's own limits. They may set the width; the height is the one
+// the window has, so they never take it past what it was. A new height is
+// rounded down to the window's increments (a terminal's rows), as the
+// window manager will round it, so that the frame can be placed from the
+// height it gets.
+void ApplySizeHints(const SizeHints& h, int32_t heightNow, int32_t* width, int32_t* height) {
     int32_t asked = *height;
-    if (maxWidth >= 1) {
-        *width = std::min(*width, maxWidth);
+    if (h.maxWidth >= 1) {
+        *width = std::min(*width, h.maxWidth);
     }
-    if (minWidth >= 1) {
-        *width = std::max(*width, std::min(minWidth, kDeskMaxExtent));
+    if (h.minWidth >= 1) {
+        *width = std::max(*width, std::min(h.minWidth, kDeskMaxExtent));
     }
-    if (maxHeight >= 1 && asked > maxHeight) {
-        *height = std::max(maxHeight, std::min(asked, heightNow));
+    if (h.maxHeight >= 1 && asked > h.maxHeight) {
+        *height = std::max(h.maxHeight, std::min(asked, heightNow));
     }
-    if (minHeight >= 1 && asked < minHeight) {
-        *height = std::min(minHeight, std::max(asked, heightNow));
+    if (h.minHeight >= 1 && asked < h.minHeight) {
+        *height = std::min(h.minHeight, std::max(asked, heightNow));
+    }
+    int64_t above = int64_t{*height} - std::max(h.baseHeight, 0);
+    if (*height != heightNow && h.heightIncrement >= 2 && above >= h.heightIncrement) {
+        *height = static_cast<int32_t>(*height - above % h.heightIncrement);
     }
 }
 
@@ -141,18 +186,20 @@ enum class Seen { nothing, otherSize, askedSize };
 
 // Waits, within a bound, for the ConfigureNotify that shows the window at
 // the asked size. A different size (the window manager's word) ends the
-// wait soon after; so does the window's end or the connection's.
-Seen AwaitSize(int32_t width, int32_t height) {
+// wait soon after, unless the window manager is busy (patient: it may still
+// be putting the window back where it was, and is given as long as for
+// leaving a state); so does the window's end or the connection's.
+Seen AwaitSize(int32_t width, int32_t height, bool patient) {
     X11CountConfirmation();
     Seen seen = Seen::nothing;
-    int64_t end = DeadlineNowMs() + kConfirmMs;
+    int64_t end = DeadlineNowMs() + (patient ? kStateMs : kConfirmMs);
     while (xcb_generic_event_t* event = X11Event(static_cast<int32_t>(end - DeadlineNowMs()))) {
         bool gone = IsEventFor(event, XCB_DESTROY_NOTIFY);
         if (IsEventFor(event, XCB_CONFIGURE_NOTIFY)) {
             auto* configure = reinterpret_cast<xcb_configure_notify_event_t*>(event);
             bool asked = configure->width == width && configure->height == height;
             seen = asked ? Seen::askedSize : Seen::otherSize;
-            end = std::min(end, DeadlineNowMs() + kSettleMs);
+            end = patient ? end : std::min(end, DeadlineNowMs() + kSettleMs);
         }
         free(event);
         if (gone || seen == Seen::askedSize) {
@@ -162,10 +209,65 @@ Seen AwaitSize(int32_t width, int32_t height) {
     return seen;
 }
 
-void RequestConfigure(bool moves, int32_t x, int32_t y, int32_t width, int32_t height) {
+// A request for the client: its inside's size, and the frame the window
+// manager is to keep around it.
+struct Wanted {
+    int32_t width, height;
+    DeskRect frame;
+};
+
+int32_t Bottom(const DeskRect& rect) {
+    return rect.y + rect.height;
+}
+
+// Where a reference point of each win_gravity lies on a box, in halves of
+// its width and height (ICCCM 4.1.2.3), by gravity value; StaticGravity's
+// is the inside's own corner.
+constexpr int32_t kHalvesAcross[] = {0, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0};
+constexpr int32_t kHalvesDown[] = {0, 0, 0, 0, 1, 1, 1, 2, 2, 2, 0};
+
+// The position a request with gravity names, so that the window manager
+// puts the frame where wanted: the client's top-left corner, border
+// included, as if no frame held it, placed so that the reference point of
+// the gravity on that box falls on the same point of the frame.
+void PositionFor(uint32_t gravity, const Placement& now, const Wanted& wanted, int32_t* x,
+                 int32_t* y) {
+    const DeskRect& frame = wanted.frame;
+    int64_t across = 0;
+    int64_t down = 0;
+    if (gravity == kStatic) {
+        across = int64_t{now.innerX} - now.frame.x - now.border;
+        down = int64_t{now.innerY} - now.frame.y - now.border;
+    } else {
+        int64_t decorationWidth = int64_t{frame.width} - wanted.width - 2 * int64_t{now.border};
+        int64_t decorationHeight = int64_t{frame.height} - wanted.height - 2 * int64_t{now.border};
+        across = kHalvesAcross[gravity] * decorationWidth / 2;
+        down = kHalvesDown[gravity] * decorationHeight / 2;
+    }
+    *x = DeskCoordinate(frame.x + across);
+    *y = DeskCoordinate(frame.y + down);
+}
+
+// True when a request that names only the size leaves the frame's top-left
+// corner where wanted: it keeps the reference point of the client's gravity
+// (static gravity keeps the inside, and with it the frame's top-left).
+bool SizeAloneWillDo(uint32_t gravity, const Placement& now, const Wanted& wanted) {
+    int64_t across = gravity == kStatic ? 0 : kHalvesAcross[gravity];
+    int64_t down = gravity == kStatic ? 0 : kHalvesDown[gravity];
+    int64_t x = now.frame.x + across * (int64_t{now.frame.width} - wanted.frame.width) / 2;
+    int64_t y = now.frame.y + down * (int64_t{now.frame.height} - wanted.frame.height) / 2;
+    return x == wanted.frame.x && y == wanted.frame.y;
+}
+
+void RequestConfigure(bool named, const Placement& now, const SizeHints& hints,
+                      const Wanted& wanted) {
     uint16_t mask = XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT;
-    uint32_t values[4] = {static_cast<uint32_t>(width), static_cast<uint32_t>(height)};
-    if (moves) {
+    uint32_t values[4] = {static_cast<uint32_t>(wanted.width),
+                          static_cast<uint32_t>(wanted.height)};
+    if (named) {
+        int32_t x = 0;
+        int32_t y = 0;
+        PositionFor(hints.gravity, now, wanted, &x, &y);
         mask |= XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y;
         uint32_t moved[4] = {static_cast<uint32_t>(x), static_cast<uint32_t>(y), values[0],
                              values[1]};
@@ -174,50 +276,63 @@ void RequestConfigure(bool moves, int32_t x, int32_t y, int32_t width, int32_t h
     xcb_configure_window(x11.connection, x11.client, mask, values);
 }
 
-void RequestMoveResize(bool moves, int32_t x, int32_t y, int32_t width, int32_t height) {
-    constexpr uint32_t kNorthWest = 1;
+void RequestMoveResize(bool named, const Placement& now, const Wanted& wanted) {
     constexpr uint32_t kPosition = 0x3u << 8;
     constexpr uint32_t kSize = 0x3u << 10;
-    uint32_t flags = kNorthWest | kSize | (moves ? kPosition : 0) | (kSourceTool << 12);
+    int32_t x = 0;
+    int32_t y = 0;
+    PositionFor(kNorthWest, now, wanted, &x, &y);
+    uint32_t flags = kNorthWest | (named ? kPosition : 0) | kSize | (kSourceTool << 12);
     SendToRoot(x11.client, NET_MOVERESIZE_WINDOW,
                {flags, static_cast<uint32_t>(x), static_cast<uint32_t>(y),
-                static_cast<uint32_t>(width), static_cast<uint32_t>(height)});
+                static_cast<uint32_t>(wanted.width), static_cast<uint32_t>(wanted.height)});
 }
 
-void Request(bool moves, int32_t x, int32_t y, int32_t width, int32_t height) {
+// Sends the request for the outer rectangle and waits for it to show. The
+// inside is the outer width less the decoration, but never narrower than
+// less the decoration measured before the run's first change: a frame that
+// will not follow (a theme's least width) is left at the window manager's
+// limit rather than chased. After a state was left (stateLeft), the
+// position is named too, so that a window manager that restores the
+// window's old place late puts it where asked all the same; one that had not
+// left it in time (late) is waited for patiently. Gives the inside width
+// asked for.
+int32_t Resize(const Placement& now, const SizeHints& hints, const DeskRect& outer, bool stateLeft,
+               bool late) {
+    int64_t decoration = std::min<int64_t>(int64_t{now.left} + now.right, x11.decoration);
+    Wanted wanted = {DeskClamp(outer.width - decoration, 1, kDeskMaxExtent),
+                     DeskClamp(int64_t{outer.height} - now.top - now.bottom, 1, kDeskMaxExtent),
+                     {}};
+    ApplySizeHints(hints, now.innerHeight, &wanted.width, &wanted.height);
+    // The frame's edges keep their distance from the visible frame's (the
+    // client's shadow), and its decoration stays; the bottom edge is where
+    // asked, whatever height the window gets.
+    int64_t visibleLeft = int64_t{now.innerX} - now.left;
+    int64_t visibleBottom = int64_t{now.innerY} + now.innerHeight + now.bottom;
+    int64_t frameWidth = int64_t{wanted.width} + now.frame.width - now.innerWidth;
+    int64_t frameHeight = int64_t{wanted.height} + now.frame.height - now.innerHeight;
+    int64_t bottom = int64_t{outer.y} + outer.height + (Bottom(now.frame) - visibleBottom);
+    wanted.frame = {DeskCoordinate(outer.x + (now.frame.x - visibleLeft)),
+                    DeskCoordinate(bottom - frameHeight), DeskClamp(frameWidth, 1, kDeskMaxExtent),
+                    DeskClamp(frameHeight, 1, kDeskMaxExtent)};
+    bool sameSize = wanted.width == now.innerWidth && wanted.height == now.innerHeight;
+    bool named = stateLeft || !SizeAloneWillDo(hints.gravity, now, wanted);
+    if (sameSize && !named) {
+        return wanted.width;
+    }
     if (x11.canMoveResize) {
-        RequestMoveResize(moves, x, y, width, height);
+        RequestMoveResize(named || hints.gravity != kNorthWest, now, wanted);
     } else {
-        RequestConfigure(moves, x, y, width, height);
+        RequestConfigure(named, now, hints, wanted);
     }
-}
-
-// Sends the request for the outer rectangle and waits for it to show.
-void Resize(const Placement& now, const Property& hints, const DeskRect& outer) {
-    int32_t width =
-        DeskClamp(static_cast<int64_t>(outer.width) - now.left - now.right, 1, kDeskMaxExtent);
-    int32_t height =
-        DeskClamp(static_cast<int64_t>(outer.height) - now.top - now.bottom, 1, kDeskMaxExtent);
-    ApplySizeHints(hints, now.innerHeight, &width, &height);
-    // The outer corner moves by as much as the frame's top-left must.
-    int32_t bottom = outer.y + outer.height;
-    int64_t dx = static_cast<int64_t>(outer.x) - (now.innerX - now.left);
-    int64_t dy =
-        static_cast<int64_t>(bottom) - (height + now.top + now.bottom) - (now.innerY - now.top);
-    int32_t x = DeskCoordinate(now.requestX + dx);
-    int32_t y = DeskCoordinate(now.requestY + dy);
-    bool moves = dx != 0 || dy != 0;
-    bool sameSize = width == now.innerWidth && height == now.innerHeight;
-    if (sameSize && !moves) {
-        return;
-    }
-    Request(moves, x, y, width, height);
     // A window manager that advertises _NET_MOVERESIZE_WINDOW may still
     // ignore it: then the plain request, once.
-    if (!sameSize && AwaitSize(width, height) == Seen::nothing && x11.canMoveResize) {
-        RequestConfigure(moves, x, y, width, height);
-        AwaitSize(width, height);
+    if (!sameSize && AwaitSize(wanted.width, wanted.height, late) == Seen::nothing &&
+        x11.canMoveResize) {
+        RequestConfigure(named, now, hints, wanted);
+        AwaitSize(wanted.width, wanted.height, late);
     }
+    return wanted.width;
 }
 
 } // namespace
@@ -233,21 +348,61 @@ bool PlaceWindow(const DeskRect& outer) {
     bool measured = MeasureWindow(&now);
     Property states = TakeProperty(x11.client, NET_WM_STATE, statesCookie, XCB_ATOM_ATOM);
     Property hints = TakeProperty(x11.client, WM_NORMAL_HINTS, hintsCookie, XCB_ATOM_WM_SIZE_HINTS);
+    SizeHints sizeHints = ReadSizeHints(hints);
+    FreeProperty(&hints);
     bool fills = x11.ewmh && FillsScreen(states); // only a window manager takes a state away
     if (measured) {
         Watch();
     }
+    bool late = false;
     if (measured && fills) {
-        LeaveFillingStates(states);
+        late = !LeaveFillingStates(states);
         measured = MeasureWindow(&now);
     }
     FreeProperty(&states);
     if (!measured) {
-        FreeProperty(&hints);
         return false;
     }
-    Resize(now, hints, outer);
-    FreeProperty(&hints);
+    if (x11.decoration < 0) {
+        x11.decoration = now.left + now.right;
+    }
+    int32_t asked = Resize(now, sizeHints, outer, fills, late);
+    // A window manager that puts a window back at its old place some time
+    // after it left a state (fvwm3 on a busy machine) may do so after the
+    // request: then the frame is asked for once more, patiently.
+    if (fills) {
+        Placement after = {};
+        if (!MeasureWindow(&after)) {
+            return false;
+        }
+        DeskRect shown = VisibleFrameOf(after).outer;
+        if (shown.x != outer.x || Bottom(shown) != Bottom(outer)) {
+            now = after;
+            asked = Resize(now, sizeHints, outer, true, true);
+        }
+    }
+    // A frame measured around its client (no _NET_FRAME_EXTENTS) may have
+    // been held wider than the client needed, at a theme's least width: its
+    // decoration seemed wider than it is, and a window widened from there
+    // comes out short, its client as wide as asked. It is asked again with
+    // the decoration it shows now, a few times at most.
+    for (int again = 0;
+         again < kMostWidenings && now.around && outer.width > VisibleFrameOf(now).outer.width;
+         again++) {
+        Placement after = {};
+        if (!MeasureWindow(&after)) {
+            return false;
+        }
+        int32_t shown = after.left + after.right;
+        bool cameShort = VisibleFrameOf(after).outer.width < outer.width &&
+                         after.innerWidth == asked && shown < x11.decoration;
+        if (!cameShort) {
+            break;
+        }
+        x11.decoration = shown;
+        now = after;
+        asked = Resize(now, sizeHints, outer, false, false);
+    }
     xcb_flush(x11.connection);
     return !X11Broken();
 }

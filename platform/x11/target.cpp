@@ -1,10 +1,11 @@
 // Which window deskslim acts on: the one the user works in. That is the
-// window manager's active window when it names one the user can see;
-// otherwise the topmost such window in the server's own stacking order,
-// which no window manager can leave stale. Window managers put each client
-// into a frame: a child of the root is mapped to its client the ICCCM way,
-// as the window below it that carries WM_STATE (the child itself when none
-// does).
+// window that has the keyboard focus, when it is a normal window the user
+// can see on the current desktop; else the window manager's active window
+// when it is one; otherwise the topmost such window in the server's own
+// stacking order, which no window manager can leave stale. Window managers
+// put each client into a frame: a window is mapped to its client the ICCCM
+// way, as the nearest of it and its ancestors that carries WM_STATE, or as
+// the window below its frame that does.
 #include <algorithm>
 #include <cstdlib>
 
@@ -41,8 +42,25 @@ bool Shows(const xcb_get_window_attributes_reply_t* attributes) {
            attributes->override_redirect == 0;
 }
 
-// A normal window that the user sees on the current desktop: shown, not a
-// dock or the desktop, not minimized, not on another desktop.
+// EWMH lists a window's types in order of preference: the first one
+// deskslim knows decides (a normal window or a dialog may be the target; a
+// dock, a menu, a notification and the like never are), and a window with
+// none it knows is a normal one.
+bool HasTargetType(const Property& types) {
+    for (uint32_t i = 0; i < types.count; i++) {
+        for (int known = NET_WM_WINDOW_TYPE_NORMAL;
+             known <= KDE_NET_WM_WINDOW_TYPE_ON_SCREEN_DISPLAY; known++) {
+            if (types.values[i] != XCB_ATOM_NONE &&
+                types.values[i] == AtomOf(static_cast<Atom>(known))) {
+                return known <= NET_WM_WINDOW_TYPE_DIALOG;
+            }
+        }
+    }
+    return true;
+}
+
+// A normal window that the user sees on the current desktop: shown, of a
+// type that may be the target, not minimized, not on another desktop.
 bool IsWorkWindow(xcb_window_t window, const CurrentDesktop& desktop) {
     xcb_connection_t* c = x11.connection;
     xcb_get_window_attributes_cookie_t attributesCookie = xcb_get_window_attributes(c, window);
@@ -59,8 +77,7 @@ bool IsWorkWindow(xcb_window_t window, const CurrentDesktop& desktop) {
     bool otherDesktop = desktop.known && onDesktop.count >= 1 &&
                         onDesktop.values[0] != desktop.current &&
                         onDesktop.values[0] != kAllDesktops;
-    bool work = Shows(attributes) && !PropertyHas(type, AtomOf(NET_WM_WINDOW_TYPE_DOCK)) &&
-                !PropertyHas(type, AtomOf(NET_WM_WINDOW_TYPE_DESKTOP)) &&
+    bool work = Shows(attributes) && HasTargetType(type) &&
                 !(wmState.count >= 1 && wmState.values[0] == kIconicState) &&
                 !(x11.ewmh && PropertyHas(state, AtomOf(NET_WM_STATE_HIDDEN))) && !otherDesktop;
     free(attributes);
@@ -114,45 +131,74 @@ xcb_window_t ClientOf(xcb_window_t frame) {
     return client != XCB_WINDOW_NONE ? client : frame;
 }
 
-// The ancestor of window just below the root; none when the window is
-// not on this screen or has gone.
-xcb_window_t TopLevelAncestorOf(xcb_window_t window) {
+// Where window belongs: its frame, the ancestor just below the root, and
+// its client, the nearest of window and its ancestors that carries
+// WM_STATE, else the client below the frame (none when no window there
+// carries it). Each level costs one round trip, its tree and WM_STATE asked
+// for together. False when the window is not on this screen or has gone.
+bool Locate(xcb_window_t window, xcb_window_t* client, xcb_window_t* frame) {
+    xcb_window_t nearest = XCB_WINDOW_NONE;
     for (int depth = 0; depth < kDeepestAncestry; depth++) {
-        xcb_query_tree_reply_t* tree = QueryTree(window);
+        xcb_query_tree_cookie_t treeCookie = xcb_query_tree(x11.connection, window);
+        bool asks = nearest == XCB_WINDOW_NONE;
+        xcb_get_property_cookie_t stateCookie =
+            asks ? AskProperty(window, WM_STATE) : xcb_get_property_cookie_t{};
+        auto* tree = static_cast<xcb_query_tree_reply_t*>(X11Reply(treeCookie.sequence));
+        if (asks && HasWmState(stateCookie, window)) {
+            nearest = window;
+        }
         if (tree == nullptr) {
-            return XCB_WINDOW_NONE;
+            return false;
         }
         xcb_window_t parent = tree->parent;
         bool onScreen = tree->root == x11.root;
         free(tree);
         if (!onScreen || parent == XCB_WINDOW_NONE) {
-            return XCB_WINDOW_NONE;
+            return false;
         }
         if (parent == x11.root) {
-            return window;
+            *frame = window;
+            *client = nearest != XCB_WINDOW_NONE ? nearest : ClientBelow(window, 1);
+            return true;
         }
         window = parent;
     }
-    return XCB_WINDOW_NONE;
+    return false;
 }
 
-bool TakeActiveWindow(const CurrentDesktop& desktop) {
-    if (!x11.ewmh) {
-        return false;
-    }
-    Property active = ReadProperty(x11.root, NET_ACTIVE_WINDOW, XCB_ATOM_WINDOW);
-    xcb_window_t client = active.count >= 1 ? active.values[0] : xcb_window_t{XCB_WINDOW_NONE};
-    FreeProperty(&active);
-    if (client == XCB_WINDOW_NONE || client == x11.root) {
-        return false;
-    }
-    xcb_window_t frame = TopLevelAncestorOf(client);
-    if (frame == XCB_WINDOW_NONE || !IsWorkWindow(client, desktop)) {
+bool Take(xcb_window_t client, xcb_window_t frame, const CurrentDesktop& desktop) {
+    if (!IsWorkWindow(client, desktop)) {
         return false;
     }
     x11.client = client;
     x11.frame = frame;
     return true;
+}
+
+// The window with the keyboard focus, as its client. Under an EWMH window
+// manager a focused window that belongs to no client is the manager's own.
+bool TakeFocusedWindow(xcb_window_t focused, const CurrentDesktop& desktop, xcb_window_t* client) {
+    xcb_window_t frame = XCB_WINDOW_NONE;
+    *client = XCB_WINDOW_NONE;
+    if (focused == XCB_WINDOW_NONE || focused == XCB_INPUT_FOCUS_POINTER_ROOT ||
+        focused == x11.root || !Locate(focused, client, &frame)) {
+        return false;
+    }
+    if (*client == XCB_WINDOW_NONE && !x11.ewmh) {
+        *client = frame;
+    }
+    return *client != XCB_WINDOW_NONE && Take(*client, frame, desktop);
+}
+
+// EWMH names the client itself; one that carries no WM_STATE is taken as
+// named.
+bool TakeActiveWindow(xcb_window_t active, const CurrentDesktop& desktop) {
+    xcb_window_t client = XCB_WINDOW_NONE;
+    xcb_window_t frame = XCB_WINDOW_NONE;
+    if (active == XCB_WINDOW_NONE || active == x11.root || !Locate(active, &client, &frame)) {
+        return false;
+    }
+    return Take(client != XCB_WINDOW_NONE ? client : active, frame, desktop);
 }
 
 // Walks the root's children top down, a batch at a time.
@@ -198,12 +244,39 @@ bool TakeTopmostWindow(const CurrentDesktop& desktop) {
 bool FindTargetWindow() {
     x11.client = XCB_WINDOW_NONE;
     x11.frame = XCB_WINDOW_NONE;
+    x11.decoration = -1;
     if (X11Broken()) {
         return false;
     }
+    // The focus and the window manager's word, in one round trip.
+    xcb_connection_t* c = x11.connection;
+    xcb_get_input_focus_cookie_t focusCookie = xcb_get_input_focus(c);
+    xcb_get_property_cookie_t activeCookie = {};
+    xcb_get_property_cookie_t desktopCookie = {};
+    if (x11.ewmh) {
+        activeCookie = AskProperty(x11.root, NET_ACTIVE_WINDOW);
+        desktopCookie = AskProperty(x11.root, NET_CURRENT_DESKTOP);
+    }
+    auto* focus = static_cast<xcb_get_input_focus_reply_t*>(X11Reply(focusCookie.sequence));
+    xcb_window_t focused = focus != nullptr ? focus->focus : xcb_window_t{XCB_WINDOW_NONE};
+    free(focus);
+    xcb_window_t active = XCB_WINDOW_NONE;
     CurrentDesktop desktop = {};
-    desktop.known = x11.ewmh && ReadCardinal(x11.root, NET_CURRENT_DESKTOP, &desktop.current);
-    if (TakeActiveWindow(desktop)) {
+    if (x11.ewmh) {
+        Property named = TakeProperty(x11.root, NET_ACTIVE_WINDOW, activeCookie, XCB_ATOM_WINDOW);
+        active = named.count >= 1 ? named.values[0] : xcb_window_t{XCB_WINDOW_NONE};
+        FreeProperty(&named);
+        Property current =
+            TakeProperty(x11.root, NET_CURRENT_DESKTOP, desktopCookie, XCB_ATOM_CARDINAL);
+        desktop = {current.count >= 1, current.count >= 1 ? current.values[0] : 0};
+        FreeProperty(&current);
+    }
+    xcb_window_t focusedClient = XCB_WINDOW_NONE;
+    if (TakeFocusedWindow(focused, desktop, &focusedClient)) {
+        TellWhy("the focused window");
+        return true;
+    }
+    if (active != focusedClient && TakeActiveWindow(active, desktop)) {
         TellWhy("the window manager's active window");
         return true;
     }
@@ -211,6 +284,6 @@ bool FindTargetWindow() {
         TellWhy("the topmost normal window shown");
         return true;
     }
-    TellWhy("no normal window shows on the current desktop, and none is active");
+    TellWhy("no normal window shows on the current desktop, and none has the focus or is active");
     return false;
 }

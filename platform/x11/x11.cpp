@@ -1,13 +1,14 @@
 // The X11 desktop, through xcb: the record of operations, and the toggle's
 // note kept on the target window itself, so that it ends with the window.
 //
-// The desktop is the root window, or the monitor that holds the target. A
-// frame is a top-level client window, measured by its visible frame on
-// screen. The parts: socket.cpp (connecting within the deadline),
+// The desktop is the work area of the monitor that holds the target (or the
+// root window when there is none). A frame is a top-level client window,
+// measured by its visible frame on screen. The parts: socket.cpp (connecting within the deadline),
 // connection.cpp (the display, bounded replies and checked properties),
 // replies.cpp (reading what the server sends, on bytes alone), target.cpp
 // (which window), measure.cpp (where it is), place.cpp (resizing and
-// activating it), monitors.cpp (the monitor that holds it), root.cpp (what
+// activating it), monitors.cpp (the monitor that holds it), workarea.cpp
+// (the part of that monitor the docks leave free), root.cpp (what
 // other desktops read from the root window). Every operation fails
 // quietly when there is no connection or the window has gone; nothing ever
 // ends the process or waits past the run's deadline.
@@ -67,8 +68,13 @@ int DesktopArea(DeskRect* area) {
     }
     DeskFrame frame = {};
     bool measured = Measure(&frame) != 0;
-    *area = X11MonitorOf(x11.connection, x11.root, measured ? &frame.outer : nullptr,
-                         {0, 0, x11.width, x11.height});
+    X11StrutWindows strutWindows = X11AskStrutWindows();
+    DeskRect monitor = X11MonitorOf(x11.connection, x11.root, measured ? &frame.outer : nullptr,
+                                    {0, 0, x11.width, x11.height});
+    *area = X11WorkAreaOf(monitor, strutWindows);
+    bool whole = area->x == monitor.x && area->y == monitor.y && area->width == monitor.width &&
+                 area->height == monitor.height;
+    TellWhy(whole ? "the monitor" : "the monitor less the docks' struts");
     return 1;
 }
 

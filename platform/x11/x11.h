@@ -19,14 +19,33 @@ enum Atom {
     NET_FRAME_EXTENTS,
     GTK_FRAME_EXTENTS,
     NET_WM_WINDOW_TYPE,
+    // The window types deskslim knows (target.cpp): the first two may be
+    // the target, the others never are.
+    NET_WM_WINDOW_TYPE_NORMAL,
+    NET_WM_WINDOW_TYPE_DIALOG,
+    NET_WM_WINDOW_TYPE_NOTIFICATION,
+    NET_WM_WINDOW_TYPE_TOOLTIP,
+    NET_WM_WINDOW_TYPE_POPUP_MENU,
+    NET_WM_WINDOW_TYPE_DROPDOWN_MENU,
+    NET_WM_WINDOW_TYPE_COMBO,
+    NET_WM_WINDOW_TYPE_DND,
+    NET_WM_WINDOW_TYPE_SPLASH,
+    NET_WM_WINDOW_TYPE_TOOLBAR,
+    NET_WM_WINDOW_TYPE_MENU,
+    NET_WM_WINDOW_TYPE_UTILITY,
     NET_WM_WINDOW_TYPE_DOCK,
     NET_WM_WINDOW_TYPE_DESKTOP,
+    KDE_NET_WM_WINDOW_TYPE_OVERRIDE,
+    KDE_NET_WM_WINDOW_TYPE_ON_SCREEN_DISPLAY,
     NET_WM_STATE,
     NET_WM_STATE_HIDDEN,
     NET_WM_STATE_MAXIMIZED_HORZ,
     NET_WM_STATE_MAXIMIZED_VERT,
     NET_WM_STATE_FULLSCREEN,
     NET_MOVERESIZE_WINDOW,
+    NET_CLIENT_LIST,
+    NET_WM_STRUT,
+    NET_WM_STRUT_PARTIAL,
     NET_WM_NAME,
     WM_STATE,
     WM_NORMAL_HINTS,
@@ -48,6 +67,9 @@ struct X11 {
     xcb_window_t client;  // the target: the window the application draws
     xcb_window_t frame;   // its ancestor just below the root (the client itself when none)
     xcb_window_t watched; // the window whose events are selected
+    // The visible frame's width less the inside's, measured before the
+    // first change of the target (-1 until then).
+    int32_t decoration;
 };
 
 extern X11 x11;
@@ -87,19 +109,25 @@ Property TakeProperty(xcb_window_t window, Atom atom, xcb_get_property_cookie_t 
 Property ReadProperty(xcb_window_t window, Atom atom, xcb_atom_t type);
 void FreeProperty(Property* property);
 bool PropertyHas(const Property& property, uint32_t value);
-bool ReadCardinal(xcb_window_t window, Atom atom, uint32_t* value);
 
 // target.cpp
 bool FindTargetWindow();
 
 // measure.cpp
 // Where the target is on screen, in X coordinates (y down): the client's
-// inside, and the margins from it to the visible frame (decoration and
-// border; less where the client draws an invisible shadow).
+// inside and border, the frame the window manager keeps around it (the box
+// its gravity refers to, ICCCM 4.1.2.3: decoration and borders, and an
+// invisible shadow the client draws), and the margins from the inside to
+// the visible frame (decoration and border, less that shadow).
 struct Placement {
     int32_t innerX, innerY, innerWidth, innerHeight;
+    int32_t border;
+    DeskRect frame;
     int32_t left, right, top, bottom;
-    int32_t requestX, requestY; // the position a configure request names now
+    // The frame was measured around the client (a reparenting window
+    // manager that gives no _NET_FRAME_EXTENTS): it may hold more than the
+    // decoration.
+    bool around;
 };
 bool MeasureWindow(Placement* placement);
 // The visible frame and the part of the inside within it.
@@ -108,6 +136,18 @@ DeskFrame VisibleFrameOf(const Placement& p);
 // place.cpp
 bool PlaceWindow(const DeskRect& outer);
 void ActivateWindow();
+
+// workarea.cpp
+// Asks for the windows that may reserve struts (the window manager's
+// clients, and the root's children), before the monitors are asked for, so
+// that the answers come with theirs; X11WorkAreaOf takes them: the part of
+// monitor that the docks' struts leave free.
+struct X11StrutWindows {
+    xcb_get_property_cookie_t clients;
+    xcb_query_tree_cookie_t tree;
+};
+X11StrutWindows X11AskStrutWindows();
+DeskRect X11WorkAreaOf(const DeskRect& monitor, X11StrutWindows asked);
 
 // describe.cpp
 void X11DescribeTarget(char* text, size_t size);

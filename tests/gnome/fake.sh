@@ -67,10 +67,11 @@ test_narrow_goes_through_10px_and_activates() {
     check calls "Place 42 100 200 10 500 250;Place 42 100 200 120 500 250;Activate 42;" "$(calls)"
 }
 
+# Widened to the work area's width, the window moves to its left edge.
 test_restore_takes_the_work_area_width() {
     start_fake window 100 200 70 500 || return 1
     run_deskslim /RESTORE /SIZE:90 || return 1
-    check calls "Place 42 100 200 1920 500 250;Activate 42;" "$(calls)"
+    check calls "Place 42 0 200 1920 500 250;Activate 42;" "$(calls)"
 }
 
 # Outside a GNOME session the bus is not asked, unless deskslim is told to.

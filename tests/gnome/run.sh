@@ -118,9 +118,12 @@ test_restore_widens_to_the_work_area() {
     corner=$(corner_of deskslim.a) || return 1
     area=$(shell deskslim.a 'w.get_work_area_current_monitor().width')
     check "work area width" 1920 "$area" || return 1
+    # Widened to the work area's width, the window moves to its left edge.
+    local left
+    left=$(shell deskslim.a 'w.get_work_area_current_monitor().x')
     run_deskslim /RESTORE /SIZE:90 || return 1
     check width "$area" "$(width_of deskslim.a)" &&
-        check "lower-left corner" "$corner" "$(corner_of deskslim.a)"
+        check "lower-left corner" "$left ${corner#* }" "$(corner_of deskslim.a)"
 }
 
 # narrowed_from_state CALL FIELD VALUE WIDTH: a window put in a state by the

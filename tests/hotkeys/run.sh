@@ -198,7 +198,7 @@ test_kde_recipe_runs_deskslim() {
     x11_start || return 1
     # The service is started by the bus, with this test's home and display.
     export QT_QPA_PLATFORM=xcb
-    wm_start kwin || return 1
+    wm_start kwin "$TEST_HOME" || return 1
     export DBUS_SESSION_BUS_ADDRESS="unix:path=$WM_HOME/run/bus"
     wait_until 15 kde_components_ready
     [[ $KDE_COMPONENTS == *deskslim_toggle_desktop* ]] ||

@@ -107,6 +107,9 @@ test_floating_window_on_each_output() {
     local corner round
     corner=$(corner_of floatR) || return 1
     check "outer rect before" "1500 200 400 300" "$(rect_of floatR)" || return 1
+    # Widened to the output's width, it moves left onto the output, its
+    # bottom edge kept; from then on each round keeps that corner.
+    local widened="1280 ${corner#* }"
     for ((round = 1; round <= ROUNDS; round++)); do
         run_deskslim /SIZE:120 && check "round $round: width with /SIZE:120" 120 "$(width_of floatR)" &&
             check "round $round: lower-left corner" "$corner" "$(corner_of floatR)" &&
@@ -116,13 +119,14 @@ test_floating_window_on_each_output() {
             return 1
         run_deskslim /RESTORE &&
             check "round $round: width of the second output" 1920 "$(width_of floatR)" &&
-            check "round $round: lower-left corner after /RESTORE" "$corner" "$(corner_of floatR)" ||
+            check "round $round: lower-left corner after /RESTORE" "$widened" "$(corner_of floatR)" ||
             return 1
+        corner=$widened
     done
     workspace 1
     open_window floatL 300 200 100 500 || return 1
     run_deskslim /RESTORE && check "width of the first output" 1280 "$(width_of floatL)" &&
-        check "window on the second output" "1500 200 1920 300" "$(rect_of floatR)"
+        check "window on the second output" "1280 200 1920 300" "$(rect_of floatR)"
 }
 
 test_tiled_windows_share_the_width() {
@@ -208,11 +212,14 @@ test_floating_window_with_a_slow_client() {
     workspace 2
     open_window floatS 400 300 1500 200 || return 1
     corner=$(corner_of floatS) || return 1
+    local widened="1280 ${corner#* }" # moved left onto the output by /RESTORE
     for ((round = 1; round <= 8; round++)); do
         run_deskslim /SIZE:150 && check "round $round: width with /SIZE:150" 150 "$(width_of floatS)" &&
             check "round $round: lower-left corner" "$corner" "$(corner_of floatS)" &&
-            run_deskslim /RESTORE && check "round $round: width after /RESTORE" 1920 "$(width_of floatS)" ||
+            run_deskslim /RESTORE && check "round $round: width after /RESTORE" 1920 "$(width_of floatS)" &&
+            check "round $round: lower-left corner after /RESTORE" "$widened" "$(corner_of floatS)" ||
             return 1
+        corner=$widened
     done
 }
 

@@ -51,9 +51,10 @@ test_narrow_size_and_restore_keep_the_corner() {
     run_deskslim || return 1
     check_range "width after narrowing" 1 399 "$(width_of "$t")" || return 1
     check "corner after narrowing" "$corner" "$(corner_of "$t")" || return 1
+    # Widened to the work area's width, it moves to its left edge.
     run_deskslim /RESTORE || return 1
     check_width_near "width after /RESTORE" 1024 "$(width_of "$t")" &&
-        check "corner after /RESTORE" "$corner" "$(corner_of "$t")" &&
+        check "corner after /RESTORE" "0 ${corner#* }" "$(corner_of "$t")" &&
         check "window active" 1 "$(window_of "$t" | cut -d' ' -f5)" &&
         [ "$before" != "$(width_of "$t")" ]
 }
@@ -88,7 +89,7 @@ test_xwayland_xterm_narrow_size_and_restore() {
     run_deskslim /SIZE:200 && check_width_near "width after /SIZE:200" 200 "$(width_of "$t")" 6 ||
         return 1
     run_deskslim /RESTORE && check_width_near "width after /RESTORE" 1024 "$(width_of "$t")" 6 &&
-        check "corner after /RESTORE" "$corner" "$(corner_of "$t")" &&
+        check "corner after /RESTORE" "0 ${corner#* }" "$(corner_of "$t")" &&
         check "window active" 1 "$(window_of "$t" | cut -d' ' -f5)"
 }
 

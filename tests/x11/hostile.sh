@@ -164,6 +164,49 @@ TABLE
 }
 options_of() { [ "$1" = - ] || echo "${1//,/ }"; }
 
+# The window with the keyboard focus is the target, though the window
+# manager names another active one on top; a focus on a window that is no
+# target (a dock, one of the window manager's own, the root, none) leaves
+# it to the active window. A table: the focus ("low", "dock", "own",
+# "root", "none", "pointer-root"), which window is the target, and why, as
+# --verbose tells it.
+case_focus() {
+    local focus target reason own
+    while read -r focus target reason; do
+        x11_start && start_fakewm ewmh stacking=normal || return 1
+        open_window 1024 30 0 0 type=_NET_WM_WINDOW_TYPE_DOCK || return 1
+        local dock=$WIN
+        open_window 300 200 50 50 || return 1
+        LOW=$WIN
+        open_window 300 200 500 300 activate || return 1
+        HIGH=$WIN
+        wait_listed "$HIGH" || return 1
+        # The window manager's own, mapped: its check window.
+        own=$(xprop -root _NET_SUPPORTING_WM_CHECK | sed -n 's/.*# //p')
+        case $focus in
+        low) xdotool windowfocus "$LOW" ;;
+        dock) xdotool windowfocus "$dock" ;;
+        own) xdotool windowfocus "$own" ;;
+        root) xdotool windowfocus "$(xwininfo -root | sed -n 's/.*Window id: \(0x[0-9a-f]*\).*/\1/p')" ;;
+        none) xdotool windowfocus 0 ;;
+        esac # pointer-root: as the server starts
+        if [ "$target" = low ]; then
+            narrowed "$LOW" "$HIGH" 300 || { echo "    focus on $focus"; return 1; }
+        else
+            narrowed "$HIGH" "$LOW" 300 || { echo "    focus on $focus"; return 1; }
+        fi
+        run_told && check_told "${reason//_/ }" || return 1
+        stop_display
+    done <<'TABLE'
+low          low  the_focused_window
+dock         high the_window_manager's_active_window
+own          high the_window_manager's_active_window
+root         high the_window_manager's_active_window
+none         high the_window_manager's_active_window
+pointer-root high the_window_manager's_active_window
+TABLE
+}
+
 # Minimized, but still mapped; its state comes late in a long list.
 case_hidden_on_top() {
     local pad
@@ -200,6 +243,19 @@ case_moveresize_ignored() {
         ends_in_time /RESTORE && check "width after /RESTORE" 1024 "$(width_of_inner "$w")"
 }
 
+# A busy window manager leaves fullscreen after deskslim has stopped
+# waiting for it, putting the window back where it was first: the sizes
+# that follow name their position, so the window still ends at the corner
+# it had in fullscreen.
+case_state_left_late() {
+    x11_start && start_fakewm ewmh states=300 stacking=normal || return 1
+    open_window 400 300 100 100 state=_NET_WM_STATE_FULLSCREEN || return 1
+    local w=$WIN
+    wait_listed "$w" && check "fullscreen" "0 0 1024 768" "$(inner_of "$w")" || return 1
+    ends_in_time /SIZE:300 && check "after /SIZE:300" "0 0 300 768" "$(inner_of "$w")" &&
+        check state "" "$(states_of "$w")"
+}
+
 # A window manager that grants no request: deskslim ends in time and
 # --verbose tells what the window manager made of each step.
 case_window_manager_refuses() {
@@ -227,17 +283,70 @@ framed() { # framed CLIENT: the window manager's viewable frame holds it
         xwininfo -id "$frame" | grep -q IsViewable
 }
 
+# Where nothing moves, no position is named: the frame stays where it is.
 case_reparenting_without_ewmh() {
     x11_start && start_fakewm reparent || return 1
-    open_window 400 300 100 100 || return 1
+    open_window 400 300 0 100 || return 1
     local client=$WIN frame
     wait_until 5 framed "$client"
     frame=$(parent_of "$client")
-    check "frame before" "100 100 400 320" "$(inner_of "$frame")" || return 1
-    ends_in_time /SIZE:120 && check "frame after /SIZE:120" "100 100 120 320" "$(inner_of "$frame")" &&
-        check "client after /SIZE:120" "100 120 120 300" "$(inner_of "$client")" &&
-        ends_in_time && check "frame after narrowing" "100 100 70 320" "$(inner_of "$frame")" &&
-        ends_in_time /RESTORE && check "frame after /RESTORE" "100 100 1024 320" "$(inner_of "$frame")"
+    check "frame before" "0 100 400 320" "$(inner_of "$frame")" || return 1
+    ends_in_time /SIZE:120 && check "frame after /SIZE:120" "0 100 120 320" "$(inner_of "$frame")" &&
+        check "client after /SIZE:120" "0 120 120 300" "$(inner_of "$client")" &&
+        ends_in_time && check "frame after narrowing" "0 100 70 320" "$(inner_of "$frame")" &&
+        ends_in_time /RESTORE && check "frame after /RESTORE" "0 100 1024 320" "$(inner_of "$frame")"
+}
+
+# A configure request names the reference point of the client's own
+# win_gravity (ICCCM): a window manager that honours it keeps the frame's
+# lower-left corner, also where deskslim must move the frame (a widened
+# window past the screen's right edge). A table: the gravity, and the frame
+# after /SIZE:300, after narrowing and after /RESTORE (moved to the left
+# edge) of a window whose frame is 400x320 at 500,100.
+case_gravity_in_configure() {
+    local gravity sized narrowed restored
+    while read -r gravity sized narrowed restored; do
+        x11_start && start_fakewm reparent gravity || return 1
+        open_window 400 300 500 100 "gravity=$gravity" || return 1
+        local client=$WIN frame
+        wait_until 5 framed "$client"
+        frame=$(parent_of "$client")
+        check "gravity $gravity: frame before" "500 100 400 320" "$(inner_of "$frame")" &&
+            ends_in_time /SIZE:300 && check "gravity $gravity: /SIZE:300" "${sized//,/ }" "$(inner_of "$frame")" &&
+            ends_in_time && check "gravity $gravity: narrowed" "${narrowed//,/ }" "$(inner_of "$frame")" &&
+            ends_in_time /RESTORE && check "gravity $gravity: /RESTORE" "${restored//,/ }" "$(inner_of "$frame")" ||
+            return 1
+        stop_display
+    done <<'TABLE'
+1  500,100,300,320 500,100,70,320 0,100,1024,320
+10 500,100,300,320 500,100,70,320 0,100,1024,320
+3  500,100,300,320 500,100,70,320 0,100,1024,320
+7  500,100,300,320 500,100,70,320 0,100,1024,320
+5  500,100,300,320 500,100,70,320 0,100,1024,320
+TABLE
+}
+
+# A theme that keeps a frame at least 307 px wide: the client gets the
+# width asked for, less the decoration, and the frame stays at the window
+# manager's limit; widened again, the frame follows. A table: deskslim's
+# arguments, then the frame and the client after each run, one after the
+# other on one window, 400x300 at the left edge.
+case_minimum_frame_width() {
+    x11_start && start_fakewm reparent minframe=307 || return 1
+    open_window 400 300 0 100 || return 1
+    local client=$WIN frame args framed inside
+    wait_until 5 framed "$client"
+    frame=$(parent_of "$client")
+    while read -r args framed inside; do
+        # shellcheck disable=SC2086 # "-" is no argument
+        ends_in_time ${args//-/} && check "frame after deskslim $args" "${framed//,/ }" "$(inner_of "$frame")" &&
+            check "client after deskslim $args" "${inside//,/ }" "$(inner_of "$client")" || return 1
+    done <<'TABLE'
+/SIZE:300 0,100,307,320  0,120,300,300
+/SIZE:400 0,100,400,320  0,120,400,300
+-         0,100,307,320  0,120,70,300
+/RESTORE  0,100,1024,320 0,120,1024,300
+TABLE
 }
 
 # --- no window manager ---
@@ -248,6 +357,52 @@ case_input_only_on_top() {
     local w=$WIN
     open_window 600 500 0 0 input-only || return 1
     narrowed "$w" "$WIN" 600
+}
+
+# The first window type deskslim knows decides: a window above another
+# that is of a type never acted on (a Plasma notification lists NOTIFICATION,
+# KDE's OVERRIDE, then NORMAL) leaves the target to the one below. A table:
+# the upper window's types, in order, and which window is the target.
+case_window_types() {
+    x11_start || return 1
+    local types target options type lower upper upperWidth
+    while read -r types target; do
+        options=()
+        for type in ${types//,/ }; do
+            options+=("type=$type")
+        done
+        open_window 300 200 50 50 || return 1
+        lower=$WIN
+        open_window 400 300 400 300 "${options[@]}" || return 1
+        upper=$WIN
+        upperWidth=$(width_of_inner "$upper") || return 1
+        run_told && check_told "the topmost normal window shown" && settle_windows || return 1
+        if [ "$target" = lower ]; then
+            check "$types: lower window" 70 "$(width_of_inner "$lower")" &&
+                check "$types: upper window" "$upperWidth" "$(width_of_inner "$upper")" || return 1
+        else
+            check "$types: upper window" 70 "$(width_of_inner "$upper")" &&
+                check "$types: lower window" 300 "$(width_of_inner "$lower")" || return 1
+        fi
+        close_windows
+    done <<'TABLE'
+_NET_WM_WINDOW_TYPE_NOTIFICATION,_KDE_NET_WM_WINDOW_TYPE_OVERRIDE,_NET_WM_WINDOW_TYPE_NORMAL lower
+_KDE_NET_WM_WINDOW_TYPE_OVERRIDE,_NET_WM_WINDOW_TYPE_NORMAL lower
+_KDE_NET_WM_WINDOW_TYPE_ON_SCREEN_DISPLAY lower
+_NET_WM_WINDOW_TYPE_TOOLTIP lower
+_NET_WM_WINDOW_TYPE_POPUP_MENU lower
+_NET_WM_WINDOW_TYPE_DROPDOWN_MENU lower
+_NET_WM_WINDOW_TYPE_COMBO lower
+_NET_WM_WINDOW_TYPE_DND lower
+_NET_WM_WINDOW_TYPE_SPLASH lower
+_NET_WM_WINDOW_TYPE_TOOLBAR lower
+_NET_WM_WINDOW_TYPE_MENU lower
+_NET_WM_WINDOW_TYPE_UTILITY,_NET_WM_WINDOW_TYPE_NORMAL lower
+_NET_WM_WINDOW_TYPE_DESKTOP lower
+_DESKSLIM_TEST_UNKNOWN,_NET_WM_WINDOW_TYPE_NORMAL,_NET_WM_WINDOW_TYPE_DOCK upper
+_NET_WM_WINDOW_TYPE_DIALOG upper
+_DESKSLIM_TEST_UNKNOWN upper
+TABLE
 }
 
 # DOCK is the 17th type in the dock's list.
@@ -269,12 +424,13 @@ case_stale_extents() {
 }
 
 # The visible window is 400x300 at (100, 100); a 10 px shadow lies around it.
+# Restored, the visible window fills the screen's width, its shadow past it.
 case_gtk_shadow() {
     x11_start || return 1
     open_window 420 320 90 90 gtk=10,10,10,10 || return 1
     local w=$WIN
     ends_in_time /SIZE:120 && check "after /SIZE:120" "90 90 140 320" "$(inner_of "$w")" &&
-        ends_in_time /RESTORE && check "after /RESTORE" "90 90 1044 320" "$(inner_of "$w")"
+        ends_in_time /RESTORE && check "after /RESTORE" "-10 90 1044 320" "$(inner_of "$w")"
 }
 
 # Minimum sizes are signed; below 1 they are none, and they never make the

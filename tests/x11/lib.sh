@@ -123,16 +123,30 @@ in_states() { # in_states WINDOW "STATE..."
     done
 }
 
-# Makes the window the one the user works in: active and on top.
+# Makes the window the one the user works in: active and on top. Where the
+# focus follows the pointer (POINTER_FOCUS set), by moving the pointer over
+# it.
 make_active() {
-    if xprop -root _NET_SUPPORTED 2>/dev/null | grep -q _NET_ACTIVE_WINDOW; then
+    if [ -n "${POINTER_FOCUS:-}" ]; then
+        local x y
+        read -r x y _ <<<"$(inner_of "$1")"
+        xdotool mousemove $((x + 10)) $((y + 10))
+    elif xprop -root _NET_SUPPORTED 2>/dev/null | grep -q _NET_ACTIVE_WINDOW; then
         wmctrl -i -a "$1"
     else
         xdotool windowraise "$1" windowfocus "$1"
     fi
-    wait_until 5 is_active "$1" || { echo "    the window did not become active"; return 1; }
+    wait_until 5 is_active "$1" && wait_until 5 has_focus "$1" ||
+        { echo "    the window did not become active"; return 1; }
 }
 is_active() { [ "$(active_window)" = "$1" ]; }
+# has_focus WINDOW: the input focus is in the window or its frame (a window
+# manager may name a window active before it moves the focus there).
+has_focus() {
+    local focus
+    focus=$(printf '0x%x' "$(xdotool getwindowfocus 2>/dev/null)")
+    [ "$focus" = "$1" ] || [ "$(x11_frame "$focus")" = "$(x11_frame "$1")" ]
+}
 
 # narrows_keeping_corner WIDTH: deskslim without arguments makes a 400x300
 # window WIDTH wide, keeping its height and lower-left corner, and active.

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # deskslim under one real window manager on a private Xvfb display, judged
-# with xwininfo and xprop: narrow, /SIZE:n, /RESTORE, a maximized and a
-# fullscreen window, two windows, the lower-left corner kept every time.
+# with xwininfo, xprop and xdotool: narrow, /SIZE:n, /RESTORE, a maximized
+# and a fullscreen window, two windows (the active one, and the one given
+# the focus alone), a window with static gravity, a terminal, the lower-left
+# corner kept every time.
 #   matrix.sh WM DESKSLIM TESTWINDOW
 # WM is one of WM_NAMES (scripts/wm.sh). What the window manager itself does
 # to a window (a state it keeps or lacks) is allowed as its limit
@@ -22,14 +24,24 @@ TESTWINDOW=$3
 #                   is put N px in (deskslim's 10 px step leaving a state)
 #   minwidth=N      a window is never narrower than N px (its floating
 #                   windows' smallest size)
-#   insideat=N      a position asked for is taken as the inside's, N px in
-#                   from the frame: a window leaving fullscreen, which gets
-#                   its border back, ends N px up and left (wmctrl's too)
+#   insideat=N      a position asked for is taken as the inside's, up to N px
+#                   in from the frame: a window that deskslim moves (leaving
+#                   a state, or widened past the screen's edge) ends up to N
+#                   px up and left of where asked (wmctrl's and xdotool's
+#                   too), and so, each time it is placed, does one of static
+#                   gravity, whose every request names its position
+#   focusrefused    a window given the focus by another program (xdotool)
+#                   does not keep it
+#   pointerfocus    the focus follows the pointer, and a tool's request to
+#                   activate a window (wmctrl) is ignored: a window is made
+#                   active by moving the pointer over it
 limits_of() {
     case $1 in
-    twm) echo nostates ;;
+    twm) echo nostates insideat=4 ;;
     i3) echo nomaximize minwidth=79 ;;
     cwm) echo insideat=1 ;;
+    evilwm) echo insideat=1 pointerfocus ;;
+    kwin) echo focusrefused ;;
     awesome) echo keepsmaximized ;;
     icewm) echo abovetaskbar ;;
     xfwm4) echo edgeinset=18 ;;
@@ -38,6 +50,7 @@ limits_of() {
 }
 LIMITS=" $(limits_of "$WM") "
 has_limit() { [[ $LIMITS == *" $1 "* ]]; }
+! has_limit pointerfocus || POINTER_FOCUS=1
 limit_value() { sed -n "s/.* $1=\([0-9]*\) .*/\1/p" <<<"$LIMITS"; }
 # The width of a strip narrowed to 70 px, or to the window manager's least.
 STRIP_WIDTH=$(limit_value minwidth)
@@ -59,16 +72,32 @@ test_size() {
         check "lower-left corner" "$corner" "$(corner_of "$w")"
 }
 
+# Widened to the screen's width, a window 100 px in is moved to its left
+# edge; its bottom edge stays.
 test_restore() {
     local w corner height
-    open_window 300 300 0 100 || return 1
+    open_window 300 300 100 100 || return 1
     w=$WIN
     run_deskslim || return 1
     corner=$(corner_of "$w") && height=$(height_of "$w") || return 1
     run_deskslim /RESTORE || return 1
     check "width after /RESTORE" "$SCREEN_WIDTH" "$(width_of "$w")" &&
-        check "lower-left corner" "$corner" "$(corner_of "$w")" &&
+        check_moved "0 ${corner#* }" "$(corner_of "$w")" &&
         check height "$height" "$(height_of "$w")"
+}
+
+# check_moved "LEFT BOTTOM" ACTUAL [PLACINGS]: the lower-left corner of a
+# window deskslim moved there, in PLACINGS requests (1), as the window
+# manager puts it (insideat).
+check_moved() {
+    local offset left bottom actualLeft actualBottom
+    offset=$(limit_value insideat)
+    [ -n "$offset" ] || { check "lower-left corner" "$1" "$2"; return; }
+    offset=$((offset * ${3:-1}))
+    read -r left bottom <<<"$1"
+    read -r actualLeft actualBottom <<<"$2"
+    check_range "left edge" $((left - offset)) "$left" "$actualLeft" &&
+        check_range "bottom edge" $((bottom - offset)) "$bottom" "$actualBottom"
 }
 
 # A window the window manager maximized, or made fullscreen, at the user's
@@ -84,14 +113,12 @@ sized_out_of_state() { # sized_out_of_state STATES WIDTH
     wait_state "$w" "$1" || return 1
     corner=$(corner_of "$w") || return 1
     has_limit abovetaskbar && corner=$(above_taskbar "$corner" "${extents##*, }")
-    local inset offset
+    local inset
     inset=$(limit_value edgeinset)
     [ -n "$inset" ] && [ "${corner% *}" = 0 ] && corner="$inset ${corner#* }"
-    offset=$(limit_value insideat)
-    [ -n "$offset" ] && [ "$1" = fullscreen ] && corner="$((${corner% *} - offset)) $((${corner#* } - offset))"
     run_deskslim "/SIZE:$2" || return 1
     check width "$2" "$(width_of "$w")" &&
-        check "lower-left corner" "$corner" "$(corner_of "$w")" &&
+        check_moved "$corner" "$(corner_of "$w")" &&
         check "state" "" "$(states_of "$w" | grep -oE 'MAXIMIZED_HORZ|FULLSCREEN')"
 }
 
@@ -150,6 +177,39 @@ test_two_windows() {
         check "active window" "$first" "$(active_window)"
 }
 
+# The user gave one of two terminals the focus (xdotool), and the other
+# stays on top: the one with the focus is narrowed.
+test_focus_only() {
+    local a b bWidth
+    open_program matrix-focus-a xterm -T matrix-focus-a -fn fixed -geometry 40x10+50+50 || return 1
+    a=$WIN
+    open_program matrix-focus-b xterm -T matrix-focus-b -fn fixed -geometry 40x10+400+300 || return 1
+    b=$WIN
+    bWidth=$(width_of "$b") || return 1
+    xdotool windowfocus "$a" 2>/dev/null
+    if ! wait_until 2 has_focus "$a"; then
+        has_limit focusrefused && return 0
+        check "focus" "$a" "$(printf '0x%x' "$(xdotool getwindowfocus 2>/dev/null)")"
+        return 1
+    fi
+    run_deskslim || return 1
+    check_range "width of the focused terminal" $((STRIP_WIDTH - 5)) $((STRIP_WIDTH + 5)) "$(width_of "$a")" &&
+        check "width of the other terminal" "$bWidth" "$(width_of "$b")"
+}
+
+# Qt sets static gravity (win_gravity in its size hints): the corner stays.
+test_static_gravity() {
+    local w corner
+    open_window 400 300 120 150 gravity=10 || return 1
+    w=$WIN
+    corner=$(corner_of "$w") || return 1
+    run_deskslim /SIZE:200 || return 1
+    check "width after /SIZE:200" 200 "$(width_of "$w")" &&
+        check_moved "$corner" "$(corner_of "$w")" 2 &&
+        run_deskslim && check "width after narrowing" "$STRIP_WIDTH" "$(width_of "$w")" &&
+        check_moved "$corner" "$(corner_of "$w")" 4
+}
+
 # A terminal sizes itself in character cells (WM_NORMAL_HINTS increments),
 # and the window manager rounds a new width to them: the width comes within
 # one cell of the one asked for, the corner stays.
@@ -166,10 +226,14 @@ test_size_increments() {
 }
 
 cases=(test_narrow test_size test_restore test_maximized test_fullscreen test_two_windows
-    test_size_increments)
+    test_focus_only test_static_gravity test_size_increments)
 
 on_exit stop_display
 x11_start "${SCREEN_WIDTH}x768" && wm_start "$WM" || exit 1
+# The pointer starts in the middle of the screen, where a window that opens
+# under it gets the focus from a window manager whose focus follows it
+# (awesome's, evilwm's): it waits in a corner no test window covers.
+xdotool mousemove $((SCREEN_WIDTH - 1)) 767
 after_test() { close_windows; }
 run_tests "$WM" "${cases[@]}"
 finish

@@ -1,7 +1,9 @@
 // Which monitor a frame belongs to, read from replies as a server sends them:
 // the rules of the choice, and replies whose counts lie about their length
 // (each reply sits in a buffer of exactly its size, so a read past it shows
-// under AddressSanitizer).
+// under AddressSanitizer). And the part of a monitor the docks' struts
+// leave free.
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <gtest/gtest.h>
@@ -180,6 +182,99 @@ TEST(MonitorOf, ReadsXineramaHeadsOnlyAsFarAsTheyReach) {
     EXPECT_EQ(
         0, X11MonitorFromReply(X11_XINERAMA_HEADS, reply.data(), reply.size(), &frame, &monitor));
     EXPECT_EQ(0, X11MonitorFromReply(X11_XINERAMA_HEADS, reply.data(), 12, &frame, &monitor));
+}
+
+// Two monitors side by side on a 3200x1080 screen, L shorter than R.
+constexpr int32_t kScreenWidth = 3200;
+constexpr int32_t kScreenHeight = 1080;
+
+X11Strut Partial(std::vector<uint32_t> values) {
+    X11Strut strut = {};
+    std::copy(values.begin(), values.end(), strut.values);
+    return strut;
+}
+
+X11Strut Whole(uint32_t left, uint32_t right, uint32_t top, uint32_t bottom) {
+    const uint32_t widths[4] = {left, right, top, bottom};
+    return X11StrutAcross(widths, kScreenWidth, kScreenHeight);
+}
+
+struct WorkAreaCase {
+    const char* what;
+    DeskRect monitor;
+    std::vector<X11Strut> struts;
+    DeskRect expected;
+};
+
+TEST(WorkArea, IsTheMonitorLessTheStrutsThatReachIntoIt) {
+    constexpr uint32_t kHuge = 0xFFFFFFFFu;
+    const WorkAreaCase cases[] = {
+        {"no struts", kLeft, {}, kLeft},
+        {"a dock on L's left edge",
+         kLeft,
+         {Partial({30, 0, 0, 0, 0, 1023, 0, 0, 0, 0, 0, 0})},
+         {30, 0, 1250, 1024}},
+        {"the same dock leaves R alone",
+         kRight,
+         {Partial({30, 0, 0, 0, 0, 1023, 0, 0, 0, 0, 0, 0})},
+         kRight},
+        {"a dock on R's right edge",
+         kRight,
+         {Partial({0, 40, 0, 0, 0, 0, 0, 1079, 0, 0, 0, 0})},
+         {1280, 0, 1880, 1080}},
+        {"a dock on R's left edge, mid-screen: off R",
+         kRight,
+         {Partial({1320, 0, 0, 0, 0, 1079, 0, 0, 0, 0, 0, 0})},
+         {1320, 0, 1880, 1080}},
+        {"the same dock covers L from edge to edge: not L's",
+         kLeft,
+         {Partial({1320, 0, 0, 0, 0, 1079, 0, 0, 0, 0, 0, 0})},
+         kLeft},
+        {"a dock on L's right edge, mid-screen: off L",
+         kLeft,
+         {Partial({0, 1950, 0, 0, 0, 0, 0, 1023, 0, 0, 0, 0})},
+         {0, 0, 1250, 1024}},
+        {"a bottom panel across both, as tall as R's bottom",
+         kLeft,
+         {Partial({0, 0, 0, 86, 0, 0, 0, 0, 0, 0, 0, 3199})},
+         {0, 0, 1280, 994}},
+        {"a bottom panel on L's columns only leaves R alone",
+         kRight,
+         {Partial({0, 0, 0, 86, 0, 0, 0, 0, 0, 0, 0, 1279})},
+         kRight},
+        {"a top panel and a dock on the left",
+         kLeft,
+         {Partial({0, 0, 24, 0, 0, 0, 0, 0, 0, 1279, 0, 0}),
+          Partial({30, 0, 0, 0, 24, 1023, 0, 0, 0, 0, 0, 0})},
+         {30, 24, 1250, 1000}},
+        {"rows below the monitor: not on it",
+         kLeft,
+         {Partial({30, 0, 0, 0, 1030, 1079, 0, 0, 0, 0, 0, 0})},
+         kLeft},
+        {"a range that ends before it starts: none",
+         kLeft,
+         {Partial({30, 0, 0, 0, 500, 100, 0, 0, 0, 0, 0, 0})},
+         kLeft},
+        {"_NET_WM_STRUT: the whole edge", kRight, {Whole(0, 40, 0, 0)}, {1280, 0, 1880, 1080}},
+        {"the widest of two on one side",
+         kLeft,
+         {Whole(30, 0, 0, 0), Whole(50, 0, 0, 0)},
+         {50, 0, 1230, 1024}},
+        {"struts that leave nothing: the monitor",
+         kLeft,
+         {Whole(700, 0, 0, 0), Whole(0, 2600, 0, 0)},
+         kLeft},
+        {"widths past any screen",
+         kLeft,
+         {Partial({kHuge, kHuge, kHuge, kHuge, 0, kHuge, 0, kHuge, 0, kHuge, 0, kHuge})},
+         kLeft},
+    };
+    for (const WorkAreaCase& c : cases) {
+        DeskRect area =
+            X11WorkArea(c.monitor, kScreenWidth, kScreenHeight, c.struts.data(), c.struts.size());
+        EXPECT_TRUE(Same(c.expected, area)) << c.what << ": got " << area.x << "," << area.y << " "
+                                            << area.width << "x" << area.height;
+    }
 }
 
 } // namespace

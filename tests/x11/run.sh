@@ -65,27 +65,67 @@ test_narrow_mode_passes_through_10px() {
     check "inner widths in restore mode" "$((1024 - decoration))" "$(widths_seen "$log")"
 }
 
-# With a window manager the target is its active window, even when another
-# is on top; without one, the topmost window.
-test_targets_the_active_window_else_the_topmost() {
-    local low high lowWidth highWidth target other otherWidth
+# The window with the keyboard focus is the target, with or without a
+# window manager, even when another is on top.
+test_targets_the_focused_window() {
+    local low high highWidth
     open_window 300 200 50 50 || return 1
     low=$WIN
     open_window 300 200 500 300 || return 1
     high=$WIN
-    lowWidth=$(width_of "$low") && highWidth=$(width_of "$high") || return 1
+    highWidth=$(width_of "$high") || return 1
     xdotool windowfocus "$low" 2>/dev/null
-    wait_until 2 is_active "$low" || check "active window before" "$low" "$(active_window)" ||
+    wait_until 2 is_active "$low" || check "focused window before" "$low" "$(active_window)" ||
         return 1
-    if [ -n "$WM" ]; then
-        target=$low other=$high otherWidth=$highWidth
-    else
-        target=$high other=$low otherWidth=$lowWidth
-    fi
     run_deskslim || return 1
-    check "target width" 70 "$(width_of "$target")" &&
-        check "other width" "$otherWidth" "$(width_of "$other")" &&
-        check "active window" "$target" "$(active_window)"
+    check "target width" 70 "$(width_of "$low")" &&
+        check "other width" "$highWidth" "$(width_of "$high")" &&
+        check "active window" "$low" "$(active_window)"
+}
+
+# Qt sets static gravity: a size keeps the lower-left corner all the same,
+# and so does a window widened past the screen's right edge, moved left
+# just enough. A table: the win_gravity of a window 400x300 at 500,100.
+test_gravity_keeps_the_corner() {
+    local gravity w corner height
+    for gravity in 10 1 3 7; do
+        open_window 400 300 500 100 "gravity=$gravity" || return 1
+        w=$WIN
+        corner=$(corner_of "$w") && height=$(height_of "$w") || return 1
+        run_deskslim /SIZE:300 && check "gravity $gravity: /SIZE:300" "$corner 300" "$(corner_of "$w") $(width_of "$w")" &&
+            run_deskslim && check "gravity $gravity: narrowed" "$corner 70" "$(corner_of "$w") $(width_of "$w")" &&
+            run_deskslim /SIZE:800 && check "gravity $gravity: /SIZE:800 past the right edge" \
+                "224 ${corner#* } 800 $height" "$(corner_of "$w") $(width_of "$w") $(height_of "$w")" ||
+            return 1
+        close_windows
+    done
+}
+
+# /RESTORE stops at the docks along the monitor's sides: the window gets the
+# monitor's width less their struts, and lies within what is left, moved
+# left just enough. A table: the dock's left edge and strut, and the
+# restored window's left edge and width.
+test_restore_stops_at_the_docks() {
+    local dockLeft strut left width w bottom
+    while read -r dockLeft strut left width; do
+        open_window 400 300 100 100 || return 1
+        w=$WIN
+        open_window 30 768 "$dockLeft" 0 type=_NET_WM_WINDOW_TYPE_DOCK "$strut" || return 1
+        make_active "$w" || return 1
+        bottom=$(corner_of "$w") || return 1
+        bottom=${bottom#* }
+        run_told /RESTORE && settle_windows &&
+            check "restored beside the dock ($strut)" "$left $bottom $width" \
+                "$(corner_of "$w") $(width_of "$w")" &&
+            check_told "the monitor less the docks' struts" || return 1
+        close_windows
+    done <<'TABLE'
+994 strut-partial=0,30,0,0,0,0,0,767,0,0,0,0 0  994
+0   strut-partial=30,0,0,0,0,767,0,0,0,0,0,0 30 994
+994 strut=0,30,0,0                           0  994
+994 strut-partial=0,30,0,0,0,0,0,383,0,0,0,0 0  994
+0   strut-partial=0,0,30,0,0,0,0,0,0,1023,0,0 0 1024
+TABLE
 }
 
 test_size_hints_limit_the_narrowing() {
@@ -169,6 +209,20 @@ test_fullscreen_window_is_narrowed() {
         ! xprop -id "$w" _NET_WM_STATE | grep FULLSCREEN >/dev/null
 }
 
+# Leaving the maximized state rounds a terminal's height to its rows: the
+# window is placed from the height it gets, so its bottom edge stays.
+test_maximized_terminal_keeps_its_bottom_edge() {
+    local w
+    open_program deskslim-xterm xterm -T deskslim-xterm -fn fixed -geometry 40x10+100+100 || return 1
+    w=$WIN
+    wmctrl -i -r "$w" -b add,maximized_vert,maximized_horz && wait_state "$w" maximized_vert,maximized_horz ||
+        return 1
+    check "maximized" "0 0 1024 768" "$(rect_of "$w")" || return 1
+    run_deskslim || return 1
+    check "lower-left corner" "0 768" "$(corner_of "$w")" &&
+        check_range "width within a cell of 70" 65 75 "$(width_of "$w")"
+}
+
 test_docks_are_passed_over() {
     local w dock
     open_window 400 300 100 100 || return 1
@@ -214,7 +268,9 @@ common_tests=(
     test_size_option_in_its_forms
     test_restore_widens_to_the_desktop
     test_narrow_mode_passes_through_10px
-    test_targets_the_active_window_else_the_topmost
+    test_targets_the_focused_window
+    test_gravity_keeps_the_corner
+    test_restore_stops_at_the_docks
     test_size_hints_limit_the_narrowing
     test_odd_widths_end_cleanly
     test_target_destroyed_while_running
@@ -226,6 +282,7 @@ common_tests=(
 wm_tests=(
     test_maximized_window_is_narrowed
     test_fullscreen_window_is_narrowed
+    test_maximized_terminal_keeps_its_bottom_edge
     test_docks_are_passed_over
 )
 

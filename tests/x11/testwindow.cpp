@@ -3,6 +3,9 @@
 //   testwindow NAME WIDTH HEIGHT X Y [option]...
 // Options (atoms by name):
 //   min=WxH             smallest size in WM_NORMAL_HINTS (signed, may be < 1)
+//   base=WxH, inc=WxH   base size and size increments in WM_NORMAL_HINTS, as a
+//                       terminal's character cells
+//   gravity=N           win_gravity in WM_NORMAL_HINTS (10: static, as Qt sets)
 //   state=ATOM          appended to _NET_WM_STATE; pad-states=N puts N
 //                       unknown atoms before them
 //   type=ATOM           appended to _NET_WM_WINDOW_TYPE; pad-types=N as above;
@@ -10,6 +13,9 @@
 //   extents=L,R,T,B     _NET_FRAME_EXTENTS, as a window manager left it
 //   gtk=L,R,T,B         _GTK_FRAME_EXTENTS: an invisible shadow drawn around
 //   desktop=N           _NET_WM_DESKTOP
+//   strut=L,R,T,B       _NET_WM_STRUT
+//   strut-partial=L,R,T,B,LY0,LY1,RY0,RY1,TX0,TX1,BX0,BX1
+//                       _NET_WM_STRUT_PARTIAL
 //   input-only          an InputOnly window
 //   activate            names the window in the root's _NET_ACTIVE_WINDOW;
 //                       activate-as-cardinal does so with the wrong type
@@ -90,7 +96,8 @@ int main(int argc, char** argv) {
 
     // WM_NORMAL_HINTS: user-given position and size, and a smallest size.
     uint32_t hints[18] = {};
-    constexpr uint32_t kUserPosition = 1, kUserSize = 2, kMinSize = 16;
+    constexpr uint32_t kUserPosition = 1, kUserSize = 2, kMinSize = 16, kResizeInc = 64,
+                       kBaseSize = 256, kWinGravity = 512;
     hints[0] = kUserPosition | kUserSize;
     std::vector<xcb_atom_t> states;
     std::vector<xcb_atom_t> types;
@@ -99,8 +106,9 @@ int main(int argc, char** argv) {
     int killOnResize = 0;
     for (int i = 6; i < argc; i++) {
         int minWidth = 0, minHeight = 0, count = 0;
-        uint32_t desktop = 0;
+        uint32_t desktop = 0, gravity = 0;
         std::vector<uint32_t> four(4);
+        std::vector<uint32_t> twelve(12);
         if (strcmp(argv[i], "exit-on-resize") == 0) {
             exitOnResize = true;
         } else if (sscanf(argv[i], "kill-on-resize=%d", &killOnResize) == 1) {
@@ -108,6 +116,13 @@ int main(int argc, char** argv) {
             hints[0] |= kMinSize;
             hints[5] = static_cast<uint32_t>(minWidth);
             hints[6] = static_cast<uint32_t>(minHeight);
+        } else if (sscanf(argv[i], "base=%ux%u", &hints[15], &hints[16]) == 2) {
+            hints[0] |= kBaseSize;
+        } else if (sscanf(argv[i], "inc=%ux%u", &hints[9], &hints[10]) == 2) {
+            hints[0] |= kResizeInc;
+        } else if (sscanf(argv[i], "gravity=%u", &gravity) == 1) {
+            hints[0] |= kWinGravity;
+            hints[17] = gravity;
         } else if (strncmp(argv[i], "state=", 6) == 0) {
             states.push_back(Intern(c, argv[i] + 6));
         } else if (sscanf(argv[i], "pad-states=%d", &count) == 1) {
@@ -126,6 +141,13 @@ int main(int argc, char** argv) {
             SetWords(c, window, "_GTK_FRAME_EXTENTS", XCB_ATOM_CARDINAL, four);
         } else if (sscanf(argv[i], "desktop=%u", &desktop) == 1) {
             SetWords(c, window, "_NET_WM_DESKTOP", XCB_ATOM_CARDINAL, {desktop});
+        } else if (sscanf(argv[i], "strut=%u,%u,%u,%u", &four[0], &four[1], &four[2], &four[3]) ==
+                   4) {
+            SetWords(c, window, "_NET_WM_STRUT", XCB_ATOM_CARDINAL, four);
+        } else if (sscanf(argv[i], "strut-partial=%u,%u,%u,%u,%u,%u,%u,%u,%u,%u,%u,%u", &twelve[0],
+                          &twelve[1], &twelve[2], &twelve[3], &twelve[4], &twelve[5], &twelve[6],
+                          &twelve[7], &twelve[8], &twelve[9], &twelve[10], &twelve[11]) == 12) {
+            SetWords(c, window, "_NET_WM_STRUT_PARTIAL", XCB_ATOM_CARDINAL, twelve);
         } else if (strcmp(argv[i], "activate") == 0) {
             SetWords(c, screen->root, "_NET_ACTIVE_WINDOW", XCB_ATOM_WINDOW, {window});
         } else if (strcmp(argv[i], "activate-as-cardinal") == 0) {

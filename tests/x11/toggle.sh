@@ -60,10 +60,11 @@ test_resized_by_the_user_is_narrowed_again() {
 
 wider_than() { local width; width=$(width_of "$1") && [ "$width" -gt "$2" ]; }
 
-# Raises the window to the top, where deskslim finds it.
+# Makes the window the one the user works in: on top, with the focus.
 raise_window() {
     if [ -z "$WM" ]; then
-        xdotool windowraise "$1" 2>/dev/null # done once xdotool has closed its connection
+        # Done once xdotool has closed its connection.
+        xdotool windowraise "$1" windowfocus "$1" 2>/dev/null
         return
     fi
     xdotool windowactivate --sync "$1" >/dev/null 2>&1
@@ -82,7 +83,7 @@ test_other_windows_keep_their_own_note() {
     # The second window was never narrowed: a toggle narrows it.
     local secondCorner
     secondCorner=$(corner_of "$second") || return 1
-    toggle_to "$second" 70 "$secondCorner" &&
+    raise_window "$second" && toggle_to "$second" 70 "$secondCorner" &&
         check "first window's width" 70 "$(width_of "$first")" &&
         raise_window "$first" && toggle_to "$first" "$firstWide" "$corner"
 }

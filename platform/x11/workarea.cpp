@@ -1,0 +1,81 @@
+// The work area of the target's monitor: the monitor less what the docks on
+// it reserve along its edges (_NET_WM_STRUT_PARTIAL, else _NET_WM_STRUT).
+// _NET_WORKAREA would not do: it is one rectangle for all monitors. The
+// windows asked are the window manager's clients (_NET_CLIENT_LIST), else
+// the root's children; both lists are asked for before the monitors, and
+// each batch of windows costs one round trip.
+#include <algorithm>
+#include <cstdlib>
+
+#include "platform/x11/monitors.h"
+#include "platform/x11/replies.h"
+#include "platform/x11/x11.h"
+
+namespace {
+
+constexpr uint32_t kBatch = 256;      // windows asked about at once
+constexpr size_t kMostStruts = 64;    // struts beyond these are left out
+constexpr uint32_t kPartialSize = 12; // values of _NET_WM_STRUT_PARTIAL
+
+struct Struts {
+    X11Strut strut[kMostStruts];
+    size_t count;
+};
+
+// Takes the struts of windows first..end, asked for together.
+void TakeStruts(const xcb_window_t* windows, uint32_t first, uint32_t end, Struts* struts) {
+    xcb_connection_t* c = x11.connection;
+    xcb_get_window_attributes_cookie_t shown[kBatch];
+    xcb_get_property_cookie_t partial[kBatch];
+    xcb_get_property_cookie_t whole[kBatch];
+    for (uint32_t i = first; i < end; i++) {
+        shown[i - first] = xcb_get_window_attributes(c, windows[i]);
+        partial[i - first] = AskProperty(windows[i], NET_WM_STRUT_PARTIAL);
+        whole[i - first] = AskProperty(windows[i], NET_WM_STRUT);
+    }
+    for (uint32_t i = first; i < end; i++) {
+        auto* attributes =
+            static_cast<xcb_get_window_attributes_reply_t*>(X11Reply(shown[i - first].sequence));
+        bool viewable = attributes != nullptr && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+        free(attributes);
+        Property p =
+            TakeProperty(windows[i], NET_WM_STRUT_PARTIAL, partial[i - first], XCB_ATOM_CARDINAL);
+        Property w = TakeProperty(windows[i], NET_WM_STRUT, whole[i - first], XCB_ATOM_CARDINAL);
+        if (viewable && struts->count < kMostStruts && p.count >= kPartialSize) {
+            std::copy(p.values, p.values + kPartialSize, struts->strut[struts->count++].values);
+        } else if (viewable && struts->count < kMostStruts && w.count >= 4) {
+            const uint32_t widths[4] = {w.values[0], w.values[1], w.values[2], w.values[3]};
+            struts->strut[struts->count++] = X11StrutAcross(widths, x11.width, x11.height);
+        }
+        FreeProperty(&p);
+        FreeProperty(&w);
+    }
+}
+
+void TakeStrutsOf(const xcb_window_t* windows, uint32_t count, Struts* struts) {
+    for (uint32_t first = 0; first < count && !X11Broken(); first += kBatch) {
+        TakeStruts(windows, first, std::min(count, first + kBatch), struts);
+    }
+}
+
+} // namespace
+
+X11StrutWindows X11AskStrutWindows() {
+    return {AskProperty(x11.root, NET_CLIENT_LIST), xcb_query_tree(x11.connection, x11.root)};
+}
+
+DeskRect X11WorkAreaOf(const DeskRect& monitor, X11StrutWindows asked) {
+    Struts struts = {};
+    Property clients = TakeProperty(x11.root, NET_CLIENT_LIST, asked.clients, XCB_ATOM_WINDOW);
+    if (clients.count > 0) {
+        xcb_discard_reply(x11.connection, asked.tree.sequence);
+        TakeStrutsOf(clients.values, clients.count, &struts);
+    } else if (auto* tree = static_cast<xcb_query_tree_reply_t*>(X11Reply(asked.tree.sequence))) {
+        uint32_t count = 0;
+        const xcb_window_t* children = X11TreeChildren(tree, X11ReplySize(tree), &count);
+        TakeStrutsOf(children, count, &struts);
+        free(tree);
+    }
+    FreeProperty(&clients);
+    return X11WorkArea(monitor, x11.width, x11.height, struts.strut, struts.count);
+}
