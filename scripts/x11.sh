@@ -5,7 +5,7 @@
 . "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
 # xrandr (x11-xserver-utils) names the monitors of the tests with two.
-X11_PACKAGES=(xvfb openbox x11-utils x11-xserver-utils x11-apps xdotool imagemagick dbus-daemon)
+X11_PACKAGES=(xvfb openbox x11-utils x11-xserver-utils x11-apps xdotool imagemagick dbus-daemon wmctrl xterm)
 
 X11_PIDS=()
 
