@@ -1,10 +1,20 @@
 // The double-byte kernels in AVX2, for processors that have it (chosen at run
-// time; this file alone is built for AVX2): a block is two 32-byte vectors,
-// and byte shuffles take kana out of a block or widen them in place.
+// time; this file alone is compiled for AVX2): a block is two 32-byte
+// vectors, and byte shuffles take kana out of a block or widen them in place.
 #include <immintrin.h>
 
-#include "common/dbcs_blocks.h"
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "common/dbcs.h"
+#include "common/kana.h"
 #include "common/kana_tables.h"
+
+#define DESKSLIM_KERNEL_NEEDS "avx2,popcnt"
+DESKSLIM_TARGET_BEGIN(DESKSLIM_KERNEL_NEEDS)
+
+#include "common/dbcs_blocks.h"
 
 namespace {
 
@@ -137,9 +147,11 @@ struct Avx2 {
     // byte each: the joined code's lead byte in the kana's place, its trail
     // byte in the mark's. That mark can be the first byte of the next half
     // or block; so carry the trail bytes and the join bit behind each half.
+    // Zero to begin with: no initializer, which would make an implicit
+    // constructor that is not compiled for AVX2.
     struct WidenState {
-        __m256i trails = _mm256_setzero_si256();
-        uint64_t joinCarry = 0;
+        __m256i trails;
+        uint64_t joinCarry;
     };
 
     static Block Load(const unsigned char* in) {
@@ -284,4 +296,6 @@ struct Avx2 {
 
 } // namespace
 
-constinit const DbcsKernels kAvx2Kernels = Routines<Avx2>::Table("avx2");
+constinit const DbcsKernels kAvx2Kernels = Routines<Avx2>::Table("avx2", DESKSLIM_KERNEL_NEEDS);
+
+DESKSLIM_TARGET_END

@@ -1,9 +1,10 @@
 // The double-byte walk and the routines built on it, written once over the
 // operations of an instruction set (an "Isa": a 64-byte block in registers,
 // its bytes' classes as bit masks, and a few ways to change or store it).
-// Each kernel file includes this and compiles it for its own instruction set;
-// everything here has internal linkage, so that no copy built for one
-// instruction set can stand in for another's. Internal to the library.
+// Each kernel file includes this after DESKSLIM_TARGET_BEGIN, so that it is
+// compiled for that file's instruction set; everything here has internal
+// linkage, so that no copy built for one instruction set can stand in for
+// another's. Internal to the library.
 #ifndef DESKSLIM_COMMON_DBCS_BLOCKS_H
 #define DESKSLIM_COMMON_DBCS_BLOCKS_H
 
@@ -253,20 +254,21 @@ unsigned char* WidenBlockByBytes(ByteWidenState* state, unsigned char* out, cons
 // The routines of one instruction set, as its kernel table holds them.
 template <typename Isa> struct Routines {
     template <typename Routine> static char* InPlace(char* text) {
-        Routine routine;
+        Routine routine{};
         auto* bytes = reinterpret_cast<unsigned char*>(text);
         return reinterpret_cast<char*>(Walk<Isa>(routine, bytes, bytes));
     }
     template <typename Routine> static char* Copy(char* dest, const char* src) {
-        Routine routine;
+        Routine routine{};
         auto* out = reinterpret_cast<unsigned char*>(dest);
         out = Walk<Isa>(routine, reinterpret_cast<const unsigned char*>(src), out);
         *out = '\0';
         return reinterpret_cast<char*>(out);
     }
     static void Capitalize(char* text) { InPlace<::Capitalize<Isa>>(text); }
-    static constexpr DbcsKernels Table(const char* name) {
+    static constexpr DbcsKernels Table(const char* name, const char* needs) {
         return {name,
+                CpuFeatureBits(needs),
                 InPlace<FlipCase<Isa, 'a', 'z'>>,
                 InPlace<FlipCase<Isa, 'A', 'Z'>>,
                 Capitalize,

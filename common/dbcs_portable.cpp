@@ -112,4 +112,4 @@ struct Words {
 
 } // namespace
 
-constinit const DbcsKernels kPortableKernels = Routines<Words>::Table("portable");
+constinit const DbcsKernels kPortableKernels = Routines<Words>::Table("portable", "");

@@ -2,6 +2,16 @@
 // is four 16-byte vectors.
 #include <emmintrin.h>
 
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "common/dbcs.h"
+#include "common/kana.h"
+
+#define DESKSLIM_KERNEL_NEEDS "sse2"
+DESKSLIM_TARGET_BEGIN(DESKSLIM_KERNEL_NEEDS)
+
 #include "common/dbcs_blocks.h"
 
 namespace {
@@ -92,4 +102,6 @@ struct Sse2 {
 
 } // namespace
 
-constinit const DbcsKernels kSse2Kernels = Routines<Sse2>::Table("sse2");
+constinit const DbcsKernels kSse2Kernels = Routines<Sse2>::Table("sse2", DESKSLIM_KERNEL_NEEDS);
+
+DESKSLIM_TARGET_END
