@@ -158,6 +158,20 @@ struct Avx2 {
         return {{_mm256_loadu_si256(reinterpret_cast<const __m256i*>(in)),
                  _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + 32))}};
     }
+    // Load, left unchecked by the sanitizer.
+    DESKSLIM_READS_PAST_NUL static Block LoadInPage(const unsigned char* in) {
+        return {{_mm256_loadu_si256(reinterpret_cast<const __m256i*>(in)),
+                 _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + 32))}};
+    }
+    static Block KeepFirst(const Block& block, size_t count) {
+        __m256i limit = _mm256_set1_epi8(static_cast<char>(count));
+        __m256i index =
+            _mm256_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19,
+                             20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31);
+        __m256i high = _mm256_add_epi8(index, _mm256_set1_epi8(32));
+        return {{_mm256_and_si256(block.part[0], _mm256_cmpgt_epi8(limit, index)),
+                 _mm256_and_si256(block.part[1], _mm256_cmpgt_epi8(limit, high))}};
+    }
     static void Store(unsigned char* out, const Block& block) {
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), block.part[0]);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 32), block.part[1]);

@@ -28,52 +28,151 @@ constexpr unsigned char kSemiVoicedMark = 0xDF;
 // size past out, as long as it returns the right end.
 // Inlined into the walk's loop, so that a block stays in registers.
 template <typename Isa, typename Routine>
-[[gnu::always_inline]] inline unsigned char* TakeBlock(Routine& routine, const unsigned char* in,
-                                                       unsigned char* out, bool* trail) {
-    typename Isa::Block bytes = Isa::Load(in);
+[[gnu::always_inline]] inline unsigned char*
+TakeBlock(Routine& routine, const typename Isa::Block& bytes, const unsigned char* in,
+          unsigned char* out, bool* trail) {
     uint64_t lead = Isa::Lead(bytes);
-    // Both answers at once, so that a block need not wait for the one before.
+    // Both answers at once, so that a block need not wait for the one
+    // before, and chosen without a branch, which text that mixes one- and
+    // two-byte characters would mispredict at every other block.
     uint64_t ownFirst = TrailBits(lead, false);
-    uint64_t trails = *trail ? TrailBitsAfterTrail(lead, ownFirst) : ownFirst;
+    uint64_t flip = ownFirst ^ TrailBitsAfterTrail(lead, ownFirst);
+    uint64_t trails = ownFirst ^ (flip & (0 - uint64_t{*trail}));
     *trail = (trails >> 63) == 0 && (lead >> 63) != 0;
     return routine.Block(bytes, in, trails, out);
 }
 
-// The walk says how blocks are taken. It measures the string a piece at a
-// time, so that each piece is walked while the measuring has left it in
-// the cache. It takes blocks straight from the source to the destination
-// while at least Routine::kSlack more bytes follow them: a routine that
-// stores up to that many scratch bytes past what a block made, and promises
-// to write nothing past its output's end, has those bytes covered by what
-// the bytes behind make. The last blocks go from a copy padded with NULs
-// into a staging area, of which only what their own bytes made is kept
-// (each padding NUL makes exactly one byte). So no routine reads or writes
-// outside the string and its promised room. Returns the end of the output.
+// The smallest page of any processor the library runs on. 64 bytes within
+// one such page can all be read once one of them can: a page is mapped and
+// readable whole or not at all.
+constexpr uintptr_t kPageSize = 4096;
+
+inline bool WithinOnePage(const unsigned char* in) {
+    return (reinterpret_cast<uintptr_t>(in) & (kPageSize - 1)) <= kPageSize - kBlock;
+}
+
+// On the one load of each kernel that reads a whole block that may go past a
+// string's NUL, though never past the page that holds the block's first
+// byte: sound, as above, but outside the string's object, which
+// AddressSanitizer would report.
+#define DESKSLIM_READS_PAST_NUL __attribute__((no_sanitize_address))
+
+// The last count bytes of a string (fewer than 64) and NULs after them: read
+// at once where the 64 bytes from in lie in one page, else copied.
+template <typename Isa>
+[[gnu::always_inline]] inline typename Isa::Block LoadLast(const unsigned char* in, size_t count) {
+    if (WithinOnePage(in)) {
+        return Isa::KeepFirst(Isa::LoadInPage(in), count);
+    }
+    alignas(64) unsigned char padded[kBlock] = {};
+    memcpy(padded, in, count);
+    return Isa::Load(padded);
+}
+
+// Copies a few blocks' worth of bytes by moves of a fixed size, the last
+// ones overlapping, instead of a call: each pair is loaded before it is
+// stored.
+template <typename Word>
+[[gnu::always_inline]] inline void MovePair(unsigned char* out, const unsigned char* in,
+                                            size_t second) {
+    Word first;
+    Word last;
+    memcpy(&first, in, sizeof(Word));
+    memcpy(&last, in + second, sizeof(Word));
+    memcpy(out, &first, sizeof(Word));
+    memcpy(out + second, &last, sizeof(Word));
+}
+
+inline void CopyShort(unsigned char* out, const unsigned char* in, size_t count) {
+    struct Sixteen {
+        uint64_t low, high;
+    };
+    if (count >= 32) {
+        for (size_t at = 0; count - at > 32; at += 32) {
+            MovePair<Sixteen>(out + at, in + at, 16);
+        }
+        MovePair<Sixteen>(out + count - 32, in + count - 32, 16);
+    } else if (count >= 16) {
+        MovePair<Sixteen>(out, in, count - 16);
+    } else if (count >= 8) {
+        MovePair<uint64_t>(out, in, count - 8);
+    } else if (count >= 4) {
+        MovePair<uint32_t>(out, in, count - 4);
+    } else if (count >= 2) {
+        MovePair<uint16_t>(out, in, count - 2);
+    } else if (count == 1) {
+        out[0] = in[0];
+    }
+}
+
+// One of the last blocks of a string, of which the first count bytes (1 to
+// 64) are the string's: with count 64 at in, with in[64] the next byte or
+// the NUL; with fewer, the bytes past count are NULs, and the routine finds
+// the block in a copy. Its output goes into a staging area, of which only
+// what the string's own bytes made is kept (each padding NUL makes exactly
+// one byte).
+template <typename Isa, typename Routine>
+[[gnu::always_inline]] inline unsigned char*
+TakeStaged(Routine& routine, const typename Isa::Block& bytes, const unsigned char* in,
+           size_t count, unsigned char* out, bool* trail) {
+    alignas(64) unsigned char padded[kBlock + 1];
+    alignas(64) unsigned char staged[3 * kBlock];
+    if (count < kBlock) {
+        Isa::Store(padded, bytes);
+        padded[kBlock] = '\0';
+        in = padded;
+    }
+    unsigned char* end = TakeBlock<Isa>(routine, bytes, in, staged, trail);
+    size_t produced = static_cast<size_t>(end - staged) - (kBlock - count);
+    CopyShort(out, staged, produced);
+    return out + produced;
+}
+
+// The walk says how blocks are taken. A string shorter than a block, the
+// common case, is found so by the one read of a block from its start, where
+// that lies in one page, and is taken at once. Any other string is measured
+// a piece at a time, so that each piece is walked while the measuring has
+// left it in the cache. Blocks go straight from the source to the
+// destination while at least Routine::kSlack more bytes follow them: a
+// routine that stores up to that many scratch bytes past what a block made,
+// and promises to write nothing past its output's end, has those bytes
+// covered by what the bytes behind make. The last blocks go through
+// TakeStaged. So no routine reads or writes outside the string and its
+// promised room, but for the page-safe reads behind its NUL. Returns the
+// end of the output.
 constexpr size_t kPiece = 256 * kBlock;
 
 template <typename Isa, typename Routine>
 unsigned char* Walk(Routine& routine, const unsigned char* src, unsigned char* out) {
     bool trail = false;
+    if (WithinOnePage(src)) {
+        typename Isa::Block bytes = Isa::LoadInPage(src);
+        uint64_t nul = Isa::Equal(bytes, '\0');
+        if (nul != 0) {
+            auto count = static_cast<size_t>(__builtin_ctzll(nul));
+            return count == 0 ? out
+                              : TakeStaged<Isa>(routine, Isa::KeepFirst(bytes, count), nullptr,
+                                                count, out, &trail);
+        }
+    }
     for (;;) {
         size_t n = strnlen(reinterpret_cast<const char*>(src), kPiece);
         size_t at = 0;
         for (; at + kBlock + Routine::kSlack <= n; at += kBlock) {
-            out = TakeBlock<Isa>(routine, src + at, out, &trail);
+            out = TakeBlock<Isa>(routine, Isa::Load(src + at), src + at, out, &trail);
         }
         if (n == kPiece) {
             src += at; // the rest is measured again with the next piece
             continue;
         }
-        while (at < n) {
-            size_t count = n - at < kBlock ? n - at : kBlock;
-            alignas(64) unsigned char padded[kBlock + 1] = {};
-            alignas(64) unsigned char staged[3 * kBlock];
-            memcpy(padded, src + at, count + 1); // and the byte behind, or the NUL
-            unsigned char* end = TakeBlock<Isa>(routine, padded, staged, &trail);
-            size_t produced = static_cast<size_t>(end - staged) - (kBlock - count);
-            memcpy(out, staged, produced);
-            out += produced;
-            at += count;
+        static_assert(Routine::kSlack < kBlock);
+        if (n - at >= kBlock) { // within the routine's slack of the end
+            out = TakeStaged<Isa>(routine, Isa::Load(src + at), src + at, kBlock, out, &trail);
+            at += kBlock;
+        }
+        if (n > at) {
+            out = TakeStaged<Isa>(routine, LoadLast<Isa>(src + at, n - at), nullptr, n - at, out,
+                                  &trail);
         }
         return out;
     }

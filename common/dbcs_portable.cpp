@@ -50,9 +50,8 @@ struct Words {
     };
     using WidenState = ByteWidenState;
 
-    static Block Load(const unsigned char* in) {
-        Block block;
-        memcpy(block.word, in, kBlock);
+    // Byte k of each word in its bits 8k to 8k + 7, either way.
+    static Block LittleEndian(Block block) {
         if constexpr (std::endian::native == std::endian::big) {
             for (uint64_t& word : block.word) {
                 word = __builtin_bswap64(word);
@@ -60,12 +59,30 @@ struct Words {
         }
         return block;
     }
-    static void Store(unsigned char* out, Block block) {
-        if constexpr (std::endian::native == std::endian::big) {
-            for (uint64_t& word : block.word) {
-                word = __builtin_bswap64(word);
-            }
+    static Block Load(const unsigned char* in) {
+        Block block;
+        memcpy(block.word, in, kBlock);
+        return LittleEndian(block);
+    }
+    // Word by word, not by memcpy, whose checked copy in the sanitizer's
+    // runtime would see the bytes past the NUL.
+    DESKSLIM_READS_PAST_NUL static Block LoadInPage(const unsigned char* in) {
+        using LooseWord [[gnu::may_alias, gnu::aligned(1)]] = uint64_t;
+        Block block;
+        for (size_t k = 0; k < 8; k++) {
+            block.word[k] = reinterpret_cast<const LooseWord*>(in)[k];
         }
+        return LittleEndian(block);
+    }
+    static Block KeepFirst(Block block, size_t count) {
+        for (size_t k = 0; k < 8; k++) {
+            size_t kept = count <= 8 * k ? 0 : count - 8 * k;
+            block.word[k] &= kept >= 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * kept)) - 1;
+        }
+        return block;
+    }
+    static void Store(unsigned char* out, Block block) {
+        block = LittleEndian(block);
         memcpy(out, block.word, kBlock);
     }
 

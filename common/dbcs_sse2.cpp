@@ -29,6 +29,23 @@ struct Sse2 {
         }
         return block;
     }
+    // Load, left unchecked by the sanitizer.
+    DESKSLIM_READS_PAST_NUL static Block LoadInPage(const unsigned char* in) {
+        Block block;
+        for (size_t k = 0; k < 4; k++) {
+            block.part[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 16 * k));
+        }
+        return block;
+    }
+    static Block KeepFirst(Block block, size_t count) {
+        __m128i limit = _mm_set1_epi8(static_cast<char>(count));
+        __m128i index = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+        for (size_t k = 0; k < 4; k++) {
+            block.part[k] = _mm_and_si128(block.part[k], _mm_cmpgt_epi8(limit, index));
+            index = _mm_add_epi8(index, _mm_set1_epi8(16));
+        }
+        return block;
+    }
     static void Store(unsigned char* out, const Block& block) {
         for (size_t k = 0; k < 4; k++) {
             _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16 * k), block.part[k]);
