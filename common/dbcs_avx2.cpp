@@ -241,7 +241,8 @@ struct Avx2 {
 
     // Writes characters given by their first and second bytes, the second
     // kept where doubles has a bit: four groups of eight, each stored as 16
-    // bytes, which never reach past twice the half's size.
+    // bytes, which never reach past twice the half's size, where the
+    // characters before it end (counted for each group at once).
     static unsigned char* Spill(unsigned char* out, __m256i first, __m256i second,
                                 uint64_t doubles) {
         __m256i low = _mm256_unpacklo_epi8(first, second);  // characters 0-7 and 16-23
@@ -252,10 +253,11 @@ struct Avx2 {
         for (size_t g = 0; g < 4; g++) {
             unsigned m = (doubles >> (8 * g)) & 0xFFu;
             __m128i shuffle = _mm_load_si128(reinterpret_cast<const __m128i*>(kExpand.shuffle[m]));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_shuffle_epi8(groups[g], shuffle));
-            out += 8 + __builtin_popcount(m);
+            unsigned char* at =
+                out + 8 * g + __builtin_popcountll(doubles & ((uint64_t{1} << (8 * g)) - 1));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(at), _mm_shuffle_epi8(groups[g], shuffle));
         }
-        return out;
+        return out + 32 + __builtin_popcountll(doubles);
     }
 
     static unsigned char* Widen(WidenState* state, unsigned char* out, const unsigned char* in,

@@ -287,8 +287,9 @@ template <typename Isa> struct WidenHalfKana {
 // without kana of their own are copied at once.
 inline unsigned char* WidenBytes(unsigned char* out, const unsigned char* in, uint64_t kana,
                                  bool* markTaken) {
+    bool taken = *markTaken; // in a register: out may alias it
     for (size_t group = 0; group < kBlock; group += 8) {
-        if (((kana >> group) & 0xFFu) == 0 && !*markTaken) {
+        if (((kana >> group) & 0xFFu) == 0 && !taken) {
             memcpy(out, in + group, 8);
             out += 8;
             continue;
@@ -306,10 +307,11 @@ inline unsigned char* WidenBytes(unsigned char* out, const unsigned char* in, ui
                                                      : FULL_WIDTH_KANA[index];
             out[0] = isKana ? code[0] : byte;
             out[1] = code[1];
-            out += *markTaken ? 0 : isKana ? 2 : 1;
-            *markTaken = voiced || semiVoiced;
+            out += taken ? 0 : isKana ? 2 : 1;
+            taken = voiced || semiVoiced;
         }
     }
+    *markTaken = taken;
     return out;
 }
 
