@@ -260,8 +260,9 @@ struct Avx2 {
         return out + 32 + __builtin_popcountll(doubles);
     }
 
-    static unsigned char* Widen(WidenState* state, unsigned char* out, const unsigned char* in,
-                                const Block& block, uint64_t trails) {
+    [[gnu::always_inline]] static unsigned char* Widen(WidenState* state, unsigned char* out,
+                                                       const unsigned char* in, const Block& block,
+                                                       uint64_t trails) {
         uint64_t kana = Kana(block) & ~trails;
         uint64_t voiced = Equal(block, kVoicedMark);
         uint64_t semiVoiced = Equal(block, kSemiVoicedMark);

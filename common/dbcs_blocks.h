@@ -161,27 +161,30 @@ unsigned char* Walk(Routine& routine, const unsigned char* src, unsigned char* o
         for (; at + kBlock + Routine::kSlack <= n; at += kBlock) {
             out = TakeBlock<Isa>(routine, Isa::Load(src + at), src + at, out, &trail);
         }
+        src += at;
         if (n == kPiece) {
-            src += at; // the rest is measured again with the next piece
-            continue;
+            continue; // the rest is measured again with the next piece
         }
+        size_t count = n - at;
         static_assert(Routine::kSlack < kBlock);
-        if (n - at >= kBlock) { // within the routine's slack of the end
-            out = TakeStaged<Isa>(routine, Isa::Load(src + at), src + at, kBlock, out, &trail);
-            at += kBlock;
+        if constexpr (Routine::kSlack > 0) {
+            if (count >= kBlock) { // within the routine's slack of the end
+                out = TakeStaged<Isa>(routine, Isa::Load(src), src, kBlock, out, &trail);
+                src += kBlock;
+                count -= kBlock;
+            }
         }
-        if (n > at) {
-            out = TakeStaged<Isa>(routine, LoadLast<Isa>(src + at, n - at), nullptr, n - at, out,
-                                  &trail);
-        }
-        return out;
+        return count == 0 ? out
+                          : TakeStaged<Isa>(routine, LoadLast<Isa>(src, count), nullptr, count, out,
+                                            &trail);
     }
 }
 
 template <typename Isa, unsigned char First, unsigned char Last> struct FlipCase {
     static constexpr size_t kSlack = 0;
-    unsigned char* Block(const typename Isa::Block& bytes, const unsigned char*, uint64_t trails,
-                         unsigned char* out) {
+    [[gnu::always_inline]] unsigned char* Block(const typename Isa::Block& bytes,
+                                                const unsigned char*, uint64_t trails,
+                                                unsigned char* out) {
         Isa::Store(out, Isa::FlipCase(bytes, Isa::AsciiRange(bytes, First, Last) & ~trails));
         return out + kBlock;
     }
@@ -193,8 +196,9 @@ template <typename Isa, unsigned char First, unsigned char Last> struct FlipCase
 template <typename Isa> struct Capitalize {
     static constexpr size_t kSlack = 0;
     uint64_t upper = 1; // the first byte
-    unsigned char* Block(const typename Isa::Block& bytes, const unsigned char*, uint64_t trails,
-                         unsigned char* out) {
+    [[gnu::always_inline]] unsigned char* Block(const typename Isa::Block& bytes,
+                                                const unsigned char*, uint64_t trails,
+                                                unsigned char* out) {
         uint64_t dots = Isa::Equal(bytes, '.');
         if (upper != ~uint64_t{0} && dots != 0) {
             upper |= ~((dots & (0 - dots)) - 1);
@@ -209,8 +213,9 @@ template <typename Isa> struct Capitalize {
 
 template <typename Isa> struct BlankQuotes {
     static constexpr size_t kSlack = 0;
-    unsigned char* Block(const typename Isa::Block& bytes, const unsigned char*, uint64_t trails,
-                         unsigned char* out) {
+    [[gnu::always_inline]] unsigned char* Block(const typename Isa::Block& bytes,
+                                                const unsigned char*, uint64_t trails,
+                                                unsigned char* out) {
         Isa::Store(out, Isa::Blank(bytes, Isa::Equal(bytes, '"') & ~trails));
         return out + kBlock;
     }
@@ -218,8 +223,9 @@ template <typename Isa> struct BlankQuotes {
 
 template <typename Isa> struct BlankControls {
     static constexpr size_t kSlack = 0;
-    unsigned char* Block(const typename Isa::Block& bytes, const unsigned char*, uint64_t trails,
-                         unsigned char* out) {
+    [[gnu::always_inline]] unsigned char* Block(const typename Isa::Block& bytes,
+                                                const unsigned char*, uint64_t trails,
+                                                unsigned char* out) {
         Isa::Store(out, Isa::Blank(bytes, Isa::AsciiRange(bytes, 0x00, 0x1F) & ~trails));
         return out + kBlock;
     }
@@ -227,8 +233,9 @@ template <typename Isa> struct BlankControls {
 
 template <typename Isa> struct DropHalfKana {
     static constexpr size_t kSlack = 0;
-    unsigned char* Block(const typename Isa::Block& bytes, const unsigned char* in, uint64_t trails,
-                         unsigned char* out) {
+    [[gnu::always_inline]] unsigned char* Block(const typename Isa::Block& bytes,
+                                                const unsigned char* in, uint64_t trails,
+                                                unsigned char* out) {
         uint64_t dropped = Isa::Kana(bytes) & ~trails;
         if (dropped == 0) {
             Isa::Store(out, bytes);
@@ -244,8 +251,9 @@ template <typename Isa> struct DropHalfKana {
 // between those bytes.
 template <typename Isa> struct EscapeTrail {
     static constexpr size_t kSlack = 0;
-    unsigned char* Block(const typename Isa::Block& bytes, const unsigned char* in, uint64_t trails,
-                         unsigned char* out) {
+    [[gnu::always_inline]] unsigned char* Block(const typename Isa::Block& bytes,
+                                                const unsigned char* in, uint64_t trails,
+                                                unsigned char* out) {
         uint64_t quoteNext = (Isa::Equal(bytes, '"') >> 1) | (in[kBlock] == '"' ? 1ull << 63 : 0);
         uint64_t backslashes = Isa::Equal(bytes, '\\') & trails;
         uint64_t blanks = Isa::Lead(bytes) & trails & quoteNext;
@@ -274,8 +282,9 @@ template <typename Isa> struct EscapeTrail {
 template <typename Isa> struct WidenHalfKana {
     static constexpr size_t kSlack = 8; // never past the NUL: an eight-byte group's spill
     typename Isa::WidenState state;
-    unsigned char* Block(const typename Isa::Block& bytes, const unsigned char* in, uint64_t trails,
-                         unsigned char* out) {
+    [[gnu::always_inline]] unsigned char* Block(const typename Isa::Block& bytes,
+                                                const unsigned char* in, uint64_t trails,
+                                                unsigned char* out) {
         return Isa::Widen(&state, out, in, bytes, trails);
     }
 };
