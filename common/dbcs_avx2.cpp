@@ -264,21 +264,27 @@ struct Avx2 {
                                                        const unsigned char* in, const Block& block,
                                                        uint64_t trails) {
         uint64_t kana = Kana(block) & ~trails;
-        uint64_t voiced = Equal(block, kVoicedMark);
-        uint64_t semiVoiced = Equal(block, kSemiVoicedMark);
-        uint64_t voicedNext = (voiced >> 1) | (in[kBlock] == kVoicedMark ? 1ull << 63 : 0);
-        uint64_t semiVoicedNext =
-            (semiVoiced >> 1) | (in[kBlock] == kSemiVoicedMark ? 1ull << 63 : 0);
-        uint64_t mayJoin = kana & ~(voiced | semiVoiced); // a mark joins no mark
         for (size_t h = 0; h < 2; h++) {
             __m256i bytes = block.part[h];
-            auto half = [h](uint64_t bits) { return (bits >> (32 * h)) & 0xFFFFFFFFu; };
-            uint64_t kanaHere = half(kana);
+            uint64_t kanaHere = (kana >> (32 * h)) & 0xFFFFFFFFu;
             if (kanaHere == 0 && state->joinCarry == 0) {
                 _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), bytes);
                 out += 32;
                 continue;
             }
+            // The marks, and which bytes have one behind them (a mark joins no mark).
+            __m256i voicedHere =
+                _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(static_cast<char>(kVoicedMark)));
+            __m256i semiVoicedHere =
+                _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(static_cast<char>(kSemiVoicedMark)));
+            uint64_t voiced = static_cast<uint32_t>(_mm256_movemask_epi8(voicedHere));
+            uint64_t semiVoiced = static_cast<uint32_t>(_mm256_movemask_epi8(semiVoicedHere));
+            auto behind = static_cast<unsigned char>(
+                h == 0 ? _mm_cvtsi128_si32(_mm256_castsi256_si128(block.part[1])) : in[kBlock]);
+            uint64_t voicedNext = (voiced >> 1) | (behind == kVoicedMark ? 1u << 31 : 0);
+            uint64_t semiVoicedNext =
+                (semiVoiced >> 1) | (behind == kSemiVoicedMark ? 1u << 31 : 0);
+            uint64_t mayJoin = kanaHere & ~(voiced | semiVoiced);
             KanaIndex at = IndexOf(bytes);
             __m256i leadAndJoins = Entry(at, kLeadAndJoins);
             __m256i second = Entry(at, kFullTrail);
@@ -289,16 +295,14 @@ struct Avx2 {
                 static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_slli_epi16(leadAndJoins, 3)));
             uint64_t semiVoicedCodes =
                 static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_slli_epi16(leadAndJoins, 2)));
-            uint64_t joins = half(mayJoin) & ((half(voicedNext) & voicedCodes) |
-                                              (half(semiVoicedNext) & semiVoicedCodes));
+            uint64_t joins =
+                mayJoin & ((voicedNext & voicedCodes) | (semiVoicedNext & semiVoicedCodes));
             uint64_t taken = ((joins << 1) & 0xFFFFFFFFu) | state->joinCarry;
             if (taken != 0) {
                 // A taken mark's byte: the full-width trail byte of the kana
                 // before it, plus 1 behind the voiced mark, 2 behind the other.
                 __m256i before = _mm256_permute2x128_si256(state->trails, second, 0x21);
                 __m256i trailBefore = _mm256_alignr_epi8(second, before, 15);
-                __m256i voicedHere =
-                    _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(static_cast<char>(kVoicedMark)));
                 __m256i markByte =
                     _mm256_add_epi8(_mm256_add_epi8(trailBefore, _mm256_set1_epi8(2)), voicedHere);
                 first = _mm256_blendv_epi8(first, markByte, Spread(taken));
