@@ -140,6 +140,9 @@ __m256i Entry(const KanaIndex& at, KanaColumn c) {
 }
 
 struct Avx2 {
+    // Strings shorter than this go byte by byte: a block costs about as
+    // much as four bytes.
+    static constexpr size_t kBytesBelow = 4;
     struct Block {
         __m256i part[2];
     };

@@ -145,7 +145,9 @@ TakeStaged(Routine& routine, const typename Isa::Block& bytes, const unsigned ch
 
 // The walk says how blocks are taken. A string shorter than a block, the
 // common case, is found so by the one read of a block from its start, where
-// that lies in one page, and is taken at once. Any other string is measured
+// that lies in one page: below the instruction set's kBytesBelow it goes
+// byte by byte (each routine's Bytes, without a branch on the text but for
+// the rare cases), else as one block. Any other string is measured
 // a piece at a time, so that each piece is walked while the measuring has
 // left it in the cache. Blocks go straight from the source to the
 // destination while at least Routine::kSlack more bytes follow them: a
@@ -165,9 +167,12 @@ unsigned char* Walk(Routine& routine, const unsigned char* src, unsigned char* o
         uint64_t nul = Isa::Equal(bytes, '\0');
         if (nul != 0) {
             auto count = static_cast<size_t>(__builtin_ctzll(nul));
-            return count == 0 ? out
-                              : TakeStaged<Isa>(routine, Isa::KeepFirst(bytes, count), nullptr,
-                                                count, out, &trail);
+            static_assert(Isa::kBytesBelow > 0); // the empty string too
+            if (count < Isa::kBytesBelow) {
+                return routine.Bytes(src, count, out);
+            }
+            return TakeStaged<Isa>(routine, Isa::KeepFirst(bytes, count), nullptr, count, out,
+                                   &trail);
         }
     }
     for (;;) {
@@ -196,8 +201,34 @@ unsigned char* Walk(Routine& routine, const unsigned char* src, unsigned char* o
     }
 }
 
+// Each routine gives its rule twice: Block, one block at a time as
+// TakeBlock says, and Bytes, a whole string of count bytes (fewer than a
+// block, in[count] its NUL) byte by byte, writing nothing past the output
+// it makes but for one scratch byte where its NUL goes.
+
+// Walking byte by byte: whether the next byte is a trail byte, without a
+// branch.
+inline bool NextIsTrail(bool trail, unsigned char byte) {
+    return IsLeadByte(byte) & !trail;
+}
+
+// Bytes from low to high, without a branch.
+inline bool Within(unsigned char byte, unsigned char low, unsigned char high) {
+    return static_cast<unsigned char>(byte - low) <= high - low;
+}
+
 template <typename Isa, unsigned char First, unsigned char Last> struct FlipCase {
     static constexpr size_t kSlack = 0;
+    unsigned char* Bytes(const unsigned char* in, size_t count, unsigned char* out) {
+        bool trail = false;
+        for (size_t j = 0; j < count; j++) {
+            unsigned char byte = in[j];
+            bool flip = Within(byte, First, Last) & !trail;
+            out[j] = static_cast<unsigned char>(byte ^ (flip << 5));
+            trail = NextIsTrail(trail, byte);
+        }
+        return out + count;
+    }
     [[gnu::always_inline]] unsigned char* Block(const typename Isa::Block& bytes,
                                                 const unsigned char*, uint64_t trails,
                                                 unsigned char* out) {
@@ -212,6 +243,19 @@ template <typename Isa, unsigned char First, unsigned char Last> struct FlipCase
 template <typename Isa> struct Capitalize {
     static constexpr size_t kSlack = 0;
     uint64_t upper = 1; // the first byte
+    unsigned char* Bytes(const unsigned char* in, size_t count, unsigned char* out) {
+        bool trail = false;
+        bool dot = false;
+        for (size_t j = 0; j < count; j++) {
+            unsigned char byte = in[j];
+            dot |= byte == '.';
+            bool up = dot | (j == 0);
+            bool flip = ((Within(byte, 'a', 'z') & up) | (Within(byte, 'A', 'Z') & !up)) & !trail;
+            out[j] = static_cast<unsigned char>(byte ^ (flip << 5));
+            trail = NextIsTrail(trail, byte);
+        }
+        return out + count;
+    }
     [[gnu::always_inline]] unsigned char* Block(const typename Isa::Block& bytes,
                                                 const unsigned char*, uint64_t trails,
                                                 unsigned char* out) {
@@ -229,6 +273,15 @@ template <typename Isa> struct Capitalize {
 
 template <typename Isa> struct BlankQuotes {
     static constexpr size_t kSlack = 0;
+    unsigned char* Bytes(const unsigned char* in, size_t count, unsigned char* out) {
+        bool trail = false;
+        for (size_t j = 0; j < count; j++) {
+            unsigned char byte = in[j];
+            out[j] = (byte == '"') & !trail ? ' ' : byte;
+            trail = NextIsTrail(trail, byte);
+        }
+        return out + count;
+    }
     [[gnu::always_inline]] unsigned char* Block(const typename Isa::Block& bytes,
                                                 const unsigned char*, uint64_t trails,
                                                 unsigned char* out) {
@@ -239,6 +292,15 @@ template <typename Isa> struct BlankQuotes {
 
 template <typename Isa> struct BlankControls {
     static constexpr size_t kSlack = 0;
+    unsigned char* Bytes(const unsigned char* in, size_t count, unsigned char* out) {
+        bool trail = false;
+        for (size_t j = 0; j < count; j++) {
+            unsigned char byte = in[j];
+            out[j] = (byte < 0x20) & !trail ? ' ' : byte;
+            trail = NextIsTrail(trail, byte);
+        }
+        return out + count;
+    }
     [[gnu::always_inline]] unsigned char* Block(const typename Isa::Block& bytes,
                                                 const unsigned char*, uint64_t trails,
                                                 unsigned char* out) {
@@ -249,6 +311,16 @@ template <typename Isa> struct BlankControls {
 
 template <typename Isa> struct DropHalfKana {
     static constexpr size_t kSlack = 0;
+    unsigned char* Bytes(const unsigned char* in, size_t count, unsigned char* out) {
+        bool trail = false;
+        for (size_t j = 0; j < count; j++) {
+            unsigned char byte = in[j];
+            *out = byte;
+            out += !(Within(byte, 0xA0, 0xDF) & !trail);
+            trail = NextIsTrail(trail, byte);
+        }
+        return out;
+    }
     [[gnu::always_inline]] unsigned char* Block(const typename Isa::Block& bytes,
                                                 const unsigned char* in, uint64_t trails,
                                                 unsigned char* out) {
@@ -267,6 +339,25 @@ template <typename Isa> struct DropHalfKana {
 // between those bytes.
 template <typename Isa> struct EscapeTrail {
     static constexpr size_t kSlack = 0;
+    unsigned char* Bytes(const unsigned char* in, size_t count, unsigned char* out) {
+        bool trail = false;
+        for (size_t j = 0; j < count; j++) {
+            unsigned char byte = in[j];
+            *out++ = byte;
+            bool backslash = trail & (byte == '\\');
+            bool quote = in[j + 1] == '"';
+            if (backslash | (trail & IsLeadByte(byte) & quote)) { // seldom
+                if (backslash) {
+                    *out++ = '\\';
+                }
+                if (quote) {
+                    *out++ = ' ';
+                }
+            }
+            trail = NextIsTrail(trail, byte);
+        }
+        return out;
+    }
     [[gnu::always_inline]] unsigned char* Block(const typename Isa::Block& bytes,
                                                 const unsigned char* in, uint64_t trails,
                                                 unsigned char* out) {
@@ -298,6 +389,30 @@ template <typename Isa> struct EscapeTrail {
 template <typename Isa> struct WidenHalfKana {
     static constexpr size_t kSlack = 8; // never past the NUL: an eight-byte group's spill
     typename Isa::WidenState state;
+    // Each byte stores two and moves on by what it made; a kana joined with
+    // the mark behind it, seldom, takes the mark along.
+    unsigned char* Bytes(const unsigned char* in, size_t count, unsigned char* out) {
+        bool trail = false;
+        for (size_t j = 0; j < count; j++) {
+            unsigned char byte = in[j];
+            bool kana = Within(byte, 0xA0, 0xDF) & !trail;
+            size_t index = (byte - 0xA0u) & 0x3Fu;
+            const unsigned char* code = FULL_WIDTH_KANA[index];
+            unsigned char next = in[j + 1];
+            bool voiced = kana & (next == kVoicedMark) & (VOICED_KANA[index][0] != ' ');
+            bool semiVoiced =
+                kana & (next == kSemiVoicedMark) & (SEMI_VOICED_KANA[index][0] != ' ');
+            if (voiced | semiVoiced) {
+                code = voiced ? VOICED_KANA[index] : SEMI_VOICED_KANA[index];
+                j++;
+            }
+            out[0] = kana ? code[0] : byte;
+            out[1] = code[1];
+            out += kana ? 2 : 1;
+            trail = NextIsTrail(trail, byte);
+        }
+        return out;
+    }
     [[gnu::always_inline]] unsigned char* Block(const typename Isa::Block& bytes,
                                                 const unsigned char* in, uint64_t trails,
                                                 unsigned char* out) {

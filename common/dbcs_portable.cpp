@@ -45,6 +45,9 @@ constexpr uint64_t SpreadBits(uint64_t bits) {
 }
 
 struct Words {
+    // Strings shorter than this go byte by byte: a block costs about as
+    // much as 32 bytes.
+    static constexpr size_t kBytesBelow = 32;
     struct Block {
         uint64_t word[8];
     };

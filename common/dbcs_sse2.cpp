@@ -17,6 +17,9 @@ DESKSLIM_TARGET_BEGIN(DESKSLIM_KERNEL_NEEDS)
 namespace {
 
 struct Sse2 {
+    // Strings shorter than this go byte by byte: a block costs about as
+    // much as sixteen bytes.
+    static constexpr size_t kBytesBelow = 16;
     struct Block {
         __m128i part[4];
     };
