@@ -9,7 +9,6 @@
 
 #include "common/dbcs.h"
 #include "common/kana.h"
-#include "common/kana_tables.h"
 
 #define DESKSLIM_KERNEL_NEEDS "avx2,popcnt"
 DESKSLIM_TARGET_BEGIN(DESKSLIM_KERNEL_NEEDS)
@@ -66,32 +65,22 @@ constexpr ExpandTable MakeExpandTable() {
 constexpr ExpandTable kExpand = MakeExpandTable();
 
 // The widening tables as byte shuffles, each column four vectors of 16
-// entries (each twice, once a lane), indexed by (byte - 0xA0). A joined code
-// is the full-width code with its trail byte plus 1 (voiced) or plus 2
-// (semi-voiced), so one column holds the full-width lead byte and, in its
-// bits 4 and 5, whether a voiced or a semi-voiced code exists; the other the
-// full-width trail byte.
-constexpr unsigned char kKanaTables[3][64][2] = {DESKSLIM_FULL_WIDTH_KANA, DESKSLIM_VOICED_KANA,
-                                                 DESKSLIM_SEMI_VOICED_KANA};
+// entries (each twice, once a lane), indexed by (byte - 0xA0). Joins are
+// read off the full-width codes (JoinedCodesFollowFullWidth), so one column
+// holds the full-width lead byte and, in its bits 4 and 5, whether a voiced
+// or a semi-voiced code exists; the other the full-width trail byte.
 constexpr unsigned char kVoicedBit = 0x10;
 constexpr unsigned char kSemiVoicedBit = 0x20;
 
-constexpr bool JoinedCodesFollowFullWidth() {
+constexpr bool LeadBytesLeaveTheJoinBits() {
     for (size_t i = 0; i < 64; i++) {
-        const unsigned char* full = kKanaTables[0][i];
-        for (unsigned table = 1; table <= 2; table++) {
-            const unsigned char* joined = kKanaTables[table][i];
-            if (joined[0] != ' ' && (joined[0] != full[0] || joined[1] != full[1] + table)) {
-                return false;
-            }
-        }
-        if ((full[0] & (kVoicedBit | kSemiVoicedBit)) != 0) {
+        if ((kKanaTables[0][i][0] & (kVoicedBit | kSemiVoicedBit)) != 0) {
             return false;
         }
     }
     return true;
 }
-static_assert(JoinedCodesFollowFullWidth(), "the widening kernel reads joins off full-width codes");
+static_assert(LeadBytesLeaveTheJoinBits(), "the join bits share a column with the lead bytes");
 
 enum KanaColumn { kLeadAndJoins, kFullTrail };
 

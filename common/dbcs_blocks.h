@@ -14,12 +14,70 @@
 
 #include "common/dbcs.h"
 #include "common/kana.h"
+#include "common/kana_tables.h"
 
 namespace {
 
 constexpr size_t kBlock = 64;
 constexpr unsigned char kVoicedMark = 0xDE;
 constexpr unsigned char kSemiVoicedMark = 0xDF;
+
+// The widening tables, from which the kernels build look-ups of their own at
+// compile time, indexed by (byte - 0xA0): full-width, voiced, semi-voiced.
+constexpr unsigned char kKanaTables[3][64][2] = {DESKSLIM_FULL_WIDTH_KANA, DESKSLIM_VOICED_KANA,
+                                                 DESKSLIM_SEMI_VOICED_KANA};
+
+// A joined code is the full-width code with its trail byte plus 1 (voiced)
+// or plus 2 (semi-voiced), so the kernels read joins off full-width codes.
+constexpr bool JoinedCodesFollowFullWidth() {
+    for (size_t i = 0; i < 64; i++) {
+        const unsigned char* full = kKanaTables[0][i];
+        for (unsigned table = 1; table <= 2; table++) {
+            const unsigned char* joined = kKanaTables[table][i];
+            if (joined[0] != ' ' && (joined[0] != full[0] || joined[1] != full[1] + table)) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+static_assert(JoinedCodesFollowFullWidth(), "the widening reads joins off full-width codes");
+
+// Widening byte by byte: each kana's full-width code, and the joins it has
+// (bit 0 a voiced code, bit 1 a semi-voiced one).
+struct KanaByte {
+    unsigned char lead, trail, joins;
+};
+struct KanaBytes {
+    KanaByte entry[64];
+};
+
+constexpr KanaBytes MakeKanaBytes() {
+    KanaBytes table = {};
+    for (size_t i = 0; i < 64; i++) {
+        table.entry[i] = {kKanaTables[0][i][0], kKanaTables[0][i][1],
+                          static_cast<unsigned char>((kKanaTables[1][i][0] != ' ' ? 1 : 0) |
+                                                     (kKanaTables[2][i][0] != ' ' ? 2 : 0))};
+    }
+    return table;
+}
+
+constexpr KanaBytes kKanaBytes = MakeKanaBytes();
+
+// Widens the byte at in[0], a kana of its own where kana says so, into out:
+// two bytes stored, the second a scratch byte behind a byte that stays as it
+// is; returns how far the output moves. *joins: it took the mark at in[1]
+// along, as one character.
+inline size_t WidenByte(unsigned char* out, const unsigned char* in, bool kana, bool* joins) {
+    const KanaByte& code = kKanaBytes.entry[(in[0] - 0xA0u) & 0x3Fu];
+    unsigned voiced = (in[1] == kVoicedMark) & code.joins;
+    unsigned semiVoiced = (in[1] == kSemiVoicedMark) & (code.joins >> 1);
+    unsigned plus = kana ? voiced | semiVoiced << 1 : 0;
+    *joins = plus != 0;
+    out[0] = kana ? code.lead : in[0];
+    out[1] = static_cast<unsigned char>(code.trail + plus);
+    return kana ? 2 : 1;
+}
 
 // A routine says what it does to one block: given the block's bytes (in
 // registers and at in, with in[64] readable: the next byte or the NUL) and
@@ -250,7 +308,7 @@ template <typename Isa> struct Capitalize {
             unsigned char byte = in[j];
             dot |= byte == '.';
             bool up = dot | (j == 0);
-            bool flip = ((Within(byte, 'a', 'z') & up) | (Within(byte, 'A', 'Z') & !up)) & !trail;
+            bool flip = (up ? Within(byte, 'a', 'z') : Within(byte, 'A', 'Z')) & !trail;
             out[j] = static_cast<unsigned char>(byte ^ (flip << 5));
             trail = NextIsTrail(trail, byte);
         }
@@ -277,7 +335,7 @@ template <typename Isa> struct BlankQuotes {
         bool trail = false;
         for (size_t j = 0; j < count; j++) {
             unsigned char byte = in[j];
-            out[j] = (byte == '"') & !trail ? ' ' : byte;
+            out[j] = ((byte == '"') & !trail) ? ' ' : byte;
             trail = NextIsTrail(trail, byte);
         }
         return out + count;
@@ -296,7 +354,7 @@ template <typename Isa> struct BlankControls {
         bool trail = false;
         for (size_t j = 0; j < count; j++) {
             unsigned char byte = in[j];
-            out[j] = (byte < 0x20) & !trail ? ' ' : byte;
+            out[j] = ((byte < 0x20) & !trail) ? ' ' : byte;
             trail = NextIsTrail(trail, byte);
         }
         return out + count;
@@ -389,27 +447,16 @@ template <typename Isa> struct EscapeTrail {
 template <typename Isa> struct WidenHalfKana {
     static constexpr size_t kSlack = 8; // never past the NUL: an eight-byte group's spill
     typename Isa::WidenState state;
-    // Each byte stores two and moves on by what it made; a kana joined with
-    // the mark behind it, seldom, takes the mark along.
+    // A mark taken along by the kana before it is passed over.
     unsigned char* Bytes(const unsigned char* in, size_t count, unsigned char* out) {
         bool trail = false;
         for (size_t j = 0; j < count; j++) {
-            unsigned char byte = in[j];
-            bool kana = Within(byte, 0xA0, 0xDF) & !trail;
-            size_t index = (byte - 0xA0u) & 0x3Fu;
-            const unsigned char* code = FULL_WIDTH_KANA[index];
-            unsigned char next = in[j + 1];
-            bool voiced = kana & (next == kVoicedMark) & (VOICED_KANA[index][0] != ' ');
-            bool semiVoiced =
-                kana & (next == kSemiVoicedMark) & (SEMI_VOICED_KANA[index][0] != ' ');
-            if (voiced | semiVoiced) {
-                code = voiced ? VOICED_KANA[index] : SEMI_VOICED_KANA[index];
+            bool joins;
+            out += WidenByte(out, in + j, Within(in[j], 0xA0, 0xDF) & !trail, &joins);
+            trail = NextIsTrail(trail, in[j]);
+            if (joins) { // seldom, and a branch keeps the next byte's load from waiting
                 j++;
             }
-            out[0] = kana ? code[0] : byte;
-            out[1] = code[1];
-            out += kana ? 2 : 1;
-            trail = NextIsTrail(trail, byte);
         }
         return out;
     }
@@ -421,10 +468,9 @@ template <typename Isa> struct WidenHalfKana {
 };
 
 // Widening byte by byte, for instruction sets without a byte shuffle: every
-// byte stores two and moves on by what it made, without a branch. A kana
-// joined with the mark behind it writes both as one character, and the mark
-// then makes nothing (*markTaken, also across blocks). Groups of eight
-// without kana of their own are copied at once.
+// byte moves on by what it made, without a branch. A mark that the kana
+// before it took along makes nothing (*markTaken, also across blocks).
+// Groups of eight without kana of their own are copied at once.
 inline unsigned char* WidenBytes(unsigned char* out, const unsigned char* in, uint64_t kana,
                                  bool* markTaken) {
     bool taken = *markTaken; // in a register: out may alias it
@@ -435,20 +481,10 @@ inline unsigned char* WidenBytes(unsigned char* out, const unsigned char* in, ui
             continue;
         }
         for (size_t j = group; j < group + 8; j++) {
-            unsigned char byte = in[j];
-            unsigned char next = in[j + 1];
-            bool isKana = ((kana >> j) & 1u) != 0;
-            size_t index = (byte - 0xA0u) & 0x3Fu;
-            bool voiced = isKana && next == kVoicedMark && VOICED_KANA[index][0] != ' ';
-            bool semiVoiced =
-                isKana && next == kSemiVoicedMark && SEMI_VOICED_KANA[index][0] != ' ';
-            const unsigned char* code = voiced       ? VOICED_KANA[index]
-                                        : semiVoiced ? SEMI_VOICED_KANA[index]
-                                                     : FULL_WIDTH_KANA[index];
-            out[0] = isKana ? code[0] : byte;
-            out[1] = code[1];
-            out += taken ? 0 : isKana ? 2 : 1;
-            taken = voiced || semiVoiced;
+            bool joins;
+            size_t made = WidenByte(out, in + j, ((kana >> j) & 1u) != 0, &joins);
+            out += taken ? 0 : made;
+            taken = joins;
         }
     }
     *markTaken = taken;

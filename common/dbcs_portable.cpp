@@ -1,6 +1,8 @@
 // The double-byte kernels in plain 64-bit words, for every processor: a block
 // is eight words, byte k of a word in its bits 8k to 8k + 7, and the flags
-// of a word's bytes sit in their high bits ("lanes").
+// of a word's bytes sit in their high bits ("lanes"). Each loop over the
+// words is unrolled, so that the block stays in registers (the compilers
+// leave such loops rolled at -O2 and the block in memory).
 #include <bit>
 
 #include "common/dbcs_blocks.h"
@@ -46,8 +48,8 @@ constexpr uint64_t SpreadBits(uint64_t bits) {
 
 struct Words {
     // Strings shorter than this go byte by byte: a block costs about as
-    // much as 32 bytes.
-    static constexpr size_t kBytesBelow = 32;
+    // much as four bytes.
+    static constexpr size_t kBytesBelow = 4;
     struct Block {
         uint64_t word[8];
     };
@@ -72,12 +74,14 @@ struct Words {
     DESKSLIM_READS_PAST_NUL static Block LoadInPage(const unsigned char* in) {
         using LooseWord [[gnu::may_alias, gnu::aligned(1)]] = uint64_t;
         Block block;
+#pragma GCC unroll 8
         for (size_t k = 0; k < 8; k++) {
             block.word[k] = reinterpret_cast<const LooseWord*>(in)[k];
         }
         return LittleEndian(block);
     }
     static Block KeepFirst(Block block, size_t count) {
+#pragma GCC unroll 8
         for (size_t k = 0; k < 8; k++) {
             size_t kept = count <= 8 * k ? 0 : count - 8 * k;
             block.word[k] &= kept >= 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * kept)) - 1;
@@ -91,13 +95,18 @@ struct Words {
 
     template <typename Lanes> static uint64_t Bits(const Block& block, Lanes lanes) {
         uint64_t bits = 0;
+#pragma GCC unroll 8
         for (size_t k = 0; k < 8; k++) {
             bits |= PackLanes(lanes(block.word[k])) << (8 * k);
         }
         return bits;
     }
-    static uint64_t Lead(const Block& block) { return Bits(block, LeadLanes); }
-    static uint64_t Kana(const Block& block) { return Bits(block, HalfKanaLanes); }
+    static uint64_t Lead(const Block& block) {
+        return Bits(block, LeadLanes);
+    }
+    static uint64_t Kana(const Block& block) {
+        return Bits(block, HalfKanaLanes);
+    }
     static uint64_t Equal(const Block& block, unsigned char c) {
         return Bits(block, [c](uint64_t word) { return EqualLanes(word, c); });
     }
@@ -106,12 +115,14 @@ struct Words {
     }
 
     static Block FlipCase(Block block, uint64_t bits) {
+#pragma GCC unroll 8
         for (size_t k = 0; k < 8; k++) {
             block.word[k] ^= SpreadBits(bits >> (8 * k)) & (kEveryByte * 0x20u);
         }
         return block;
     }
     static Block Blank(Block block, uint64_t bits) {
+#pragma GCC unroll 8
         for (size_t k = 0; k < 8; k++) {
             uint64_t blanks = SpreadBits(bits >> (8 * k));
             block.word[k] = (block.word[k] & ~blanks) | (kEveryByte * ' ' & blanks);
