@@ -264,7 +264,7 @@ std::vector<char> FreshTexts(size_t length) {
     std::string text = JapaneseText(FreshCount(length) * length);
     std::vector<char> texts;
     for (size_t k = 0; k < FreshCount(length); k++) {
-        texts.insert(texts.end(), text.begin() + k * length, text.begin() + (k + 1) * length);
+        texts.insert(texts.end(), text.data() + k * length, text.data() + (k + 1) * length);
         texts.push_back('\0');
     }
     return texts;
