@@ -28,22 +28,38 @@ formatting.")
 
 set(CPACK_DEBIAN_PROGRAM_PACKAGE_NAME deskslim)
 set(CPACK_DEBIAN_PROGRAM_PACKAGE_SECTION x11)
+# libsystemd is loaded at run time (platform/bus.h), when GNOME Shell or
+# KWin is asked over the session bus, so shlibdeps cannot see it: deskslim
+# works without it elsewhere, so it is recommended, at the version whose
+# symbols the table loads (sd_bus_object_vtable_format: 243). simdjson is
+# a dependency of the i3/sway module (platform/i3ipc/module.h), which
+# shlibdeps reads.
+set(CPACK_DEBIAN_PROGRAM_PACKAGE_RECOMMENDS "libsystemd0 (>= 243)")
 set(CPACK_COMPONENT_PROGRAM_DESCRIPTION
-    "narrow the top window to a strip, or widen it back\n\
-deskslim narrows the window on top of the desktop to a strip 70 pixels\n\
-wide, or n pixels with /SIZE:n, or with /RESTORE widens it back to the\n\
-screen's width; /TOGGLE narrows it or widens it back to the width it had.\n\
-The window keeps its height and lower-left corner and is activated. Made\n\
-to be bound to hotkeys.")
+    "narrow the window you work in to a strip, or widen it back\n\
+deskslim narrows the active window to a strip 70 pixels wide, or n pixels\n\
+with /SIZE:n, or with /RESTORE widens it back to the width of its monitor;\n\
+/TOGGLE narrows it or widens it back to the width it had. The window keeps\n\
+its height and lower-left corner and is activated. Made to be bound to a\n\
+hotkey, it works on X11 under any window manager, on i3 and sway, on KDE\n\
+Plasma (KWin) and, with the GNOME Shell extension it brings, on GNOME.\n\
+.\n\
+deskslim-widen widens the half-width katakana of Shift-JIS text.")
 
 set(CPACK_DEBIAN_LIBRARY_PACKAGE_NAME ${DESKSLIM_LIBRARY_PACKAGE})
 set(CPACK_DEBIAN_LIBRARY_PACKAGE_SECTION libs)
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
-# ldconfig runs from dpkg's trigger, in place of the scripts CPack adds.
-set(CPACK_DEBIAN_LIBRARY_PACKAGE_CONTROL_EXTRA ${PROJECT_SOURCE_DIR}/resources/debian/triggers)
+# ldconfig runs from dpkg's trigger, in place of the scripts CPack adds; the
+# symbols file tells programs built against the library which version of
+# it each routine needs.
+set(CPACK_DEBIAN_LIBRARY_PACKAGE_CONTROL_EXTRA ${PROJECT_SOURCE_DIR}/resources/debian/triggers
+    ${PROJECT_SOURCE_DIR}/resources/debian/symbols)
 set(CPACK_DEBIAN_LIBRARY_PACKAGE_CONTROL_STRICT_PERMISSION ON)
-set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/resources/debian/ldconfig-trigger.cmake)
+# Every package is stripped the Debian way and built again with fixed
+# timestamps (resources/debian/repack.cmake).
+set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/resources/debian/repack.cmake)
+set(CPACK_DESKSLIM_STRIP ${CMAKE_STRIP})
 set(CPACK_COMPONENT_LIBRARY_DESCRIPTION
     "deskslim's library of text, scanner and formatting routines\n\
 ${DESKSLIM_LIBRARY_TEXT}\n\

@@ -26,6 +26,27 @@ inline std::string TextOf(const uint8_t* data, size_t size) {
     return text.substr(0, text.find('\0'));
 }
 
+// The input in a heap block of exactly its size, so that a read past the
+// bytes a reader was given is caught, aligned as a reply from xcb is.
+struct Bytes {
+    std::vector<uint8_t> block;
+    const void* data() const { return block.data(); }
+    size_t size() const { return block.size(); }
+};
+inline Bytes BytesOf(const uint8_t* data, size_t size) {
+    return Bytes{std::vector<uint8_t>(data, data + size)};
+}
+
+// Sums every byte of a value the reader handed out, so that a value that
+// reaches past the input is caught where it is read.
+inline unsigned Touch(const void* value, size_t size) {
+    unsigned sum = 0;
+    for (size_t i = 0; i < size; i++) {
+        sum += static_cast<const volatile uint8_t*>(value)[i];
+    }
+    return sum;
+}
+
 // Sets the environment variable name to value. putenv keeps the caller's
 // storage, which lives across runs, so that millions of runs do not pile up
 // the copies setenv would leave behind.

@@ -1,6 +1,7 @@
 // The i3/sway IPC reader on a stream cut from the input: one reply frame read
 // from a socket, then its payload read as a version, a tree (i3's and
 // sway's, the focused window and one by id) and a command outcome.
+#include <cstdlib>
 #include <cstring>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -21,7 +22,7 @@ void CheckWindow(const I3Window& window) {
     FUZZ_CHECK(!window.resizable || window.maxWidth >= 1);
 }
 
-void ReadPayload(const simdjson::padded_string& payload) {
+void ReadPayload(const I3Reply& payload) {
     bool sway = false;
     I3ReadVersion(payload, &sway);
     I3CommandsSucceeded(payload);
@@ -54,18 +55,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The reply's type is what was asked; the input's own header comes first.
     bool whole = size == 0 || write(ends[1], data, size) == static_cast<ssize_t>(size);
     shutdown(ends[1], SHUT_WR);
-    simdjson::padded_string payload;
+    I3Reply payload = {};
     uint32_t type = I3_GET_TREE;
     if (size >= 14) {
         memcpy(&type, data + 10, sizeof type);
     }
     if (whole && I3Exchange(ends[0], type & 0x7FFFFFFFu, "", 0, 100, &payload)) {
-        FUZZ_CHECK(payload.size() <= kI3MaxPayload);
+        FUZZ_CHECK(payload.length <= kI3MaxPayload);
+        FUZZ_CHECK(payload.room >= payload.length + kI3Padding);
         ReadPayload(payload);
     }
-    // The payload alone, as if a frame had carried it.
-    simdjson::padded_string raw(reinterpret_cast<const char*>(data), size);
-    ReadPayload(raw);
+    I3FreeReply(&payload);
+    // The payload alone, as if a frame had carried it, with the padding a
+    // reply has.
+    I3Reply raw = {static_cast<char*>(calloc(size + kI3Padding, 1)), size, size + kI3Padding};
+    if (raw.data != nullptr) {
+        memcpy(raw.data, data, size);
+        ReadPayload(raw);
+    }
+    I3FreeReply(&raw);
     close(ends[0]);
     close(ends[1]);
     return 0;

@@ -6,6 +6,10 @@
 #include <cstring>
 
 #include "platform/deadline.h"
+#include "platform/library.h"
+#include "platform/tell.h"
+
+BusFunctions sdbus;
 
 namespace {
 
@@ -19,7 +23,7 @@ constexpr int32_t kGreetingMs = 500;
 int ProcessAll(sd_bus* bus) {
     int done = 0;
     for (;;) {
-        int r = sd_bus_process(bus, nullptr);
+        int r = sdbus.process(bus, nullptr);
         if (r < 0) {
             return -1;
         }
@@ -32,31 +36,60 @@ int ProcessAll(sd_bus* bus) {
 
 } // namespace
 
+bool BusLoad() {
+    if (sdbus.open_user != nullptr) {
+        return true;
+    }
+    void* library = LibraryOpen(BUS_LIBRARY);
+    BusFunctions loaded = {};
+#define BUS_LOAD(name) &&LibraryFunction(library, BUS_LIBRARY, "sd_bus_" #name, &loaded.name)
+    if (library != nullptr BUS_FUNCTIONS(BUS_LOAD)) {
+        sdbus = loaded;
+    }
+#undef BUS_LOAD
+    return sdbus.open_user != nullptr;
+}
+
+sd_bus_vtable BusVtableStart(uint64_t flags) {
+    sd_bus_vtable start = {};
+    start.type = _SD_BUS_VTABLE_START;
+    start.flags = flags;
+    start.x.start.element_size = sizeof(sd_bus_vtable);
+    start.x.start.features = _SD_BUS_VTABLE_PARAM_NAMES;
+    start.x.start.vtable_format_reference = sdbus.object_vtable_format;
+    return start;
+}
+
 extern "C" {
 
 sd_bus* BusOpenSession() {
+    if (!BusLoad()) {
+        return nullptr;
+    }
     sd_bus* bus = nullptr;
-    if (sd_bus_open_user(&bus) < 0) {
+    if (sdbus.open_user(&bus) < 0) {
+        TellWhy("no session bus to connect to");
         return nullptr;
     }
     // sd-bus would wait for the bus's greeting without a bound of ours.
     int64_t end = DeadlineNowMs() + DeadlineBoundMs(kGreetingMs);
-    while (sd_bus_is_ready(bus) <= 0) {
-        int processed = sd_bus_process(bus, nullptr);
+    while (sdbus.is_ready(bus) <= 0) {
+        int processed = sdbus.process(bus, nullptr);
         if (processed < 0) {
             break;
         }
         if (processed > 0) {
             continue;
         }
-        int events = sd_bus_get_events(bus);
+        int events = sdbus.get_events(bus);
         auto left = static_cast<int32_t>(std::max<int64_t>(end - DeadlineNowMs(), 0));
-        if (events < 0 || DeadlinePoll(sd_bus_get_fd(bus), static_cast<short>(events), left) == 0) {
+        if (events < 0 || DeadlinePoll(sdbus.get_fd(bus), static_cast<short>(events), left) == 0) {
             break;
         }
     }
-    if (sd_bus_is_ready(bus) <= 0) {
-        sd_bus_close_unref(bus);
+    if (sdbus.is_ready(bus) <= 0) {
+        sdbus.close_unref(bus);
+        TellWhy("the session bus did not take the connection in time");
         return nullptr;
     }
     return bus;
@@ -66,15 +99,15 @@ int BusNameHasOwner(sd_bus* bus, const char* name) {
     sd_bus_message* call = nullptr;
     sd_bus_message* reply = nullptr;
     int owned = 0;
-    if (sd_bus_message_new_method_call(bus, &call, "org.freedesktop.DBus", "/org/freedesktop/DBus",
-                                       "org.freedesktop.DBus", "NameHasOwner") >= 0 &&
-        sd_bus_message_append(call, "s", name) >= 0 &&
-        sd_bus_call(bus, call, BusTimeoutUsec(kNameQueryMs), nullptr, &reply) >= 0 &&
-        sd_bus_message_read(reply, "b", &owned) < 0) {
+    if (sdbus.message_new_method_call(bus, &call, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                      "org.freedesktop.DBus", "NameHasOwner") >= 0 &&
+        sdbus.message_append(call, "s", name) >= 0 &&
+        sdbus.call(bus, call, BusTimeoutUsec(kNameQueryMs), nullptr, &reply) >= 0 &&
+        sdbus.message_read(reply, "b", &owned) < 0) {
         owned = 0;
     }
-    sd_bus_message_unref(reply);
-    sd_bus_message_unref(call);
+    sdbus.message_unref(reply);
+    sdbus.message_unref(call);
     return owned != 0 ? 1 : 0;
 }
 
@@ -84,11 +117,11 @@ int BusNameOwner(sd_bus* bus, const char* name, char* owner, size_t size) {
     int found = 0;
     if (BusCall(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
                 "GetNameOwner", kNameQueryMs, nullptr, &reply, "s", name) >= 0 &&
-        sd_bus_message_read(reply, "s", &unique) >= 0 && strlen(unique) < size) {
+        sdbus.message_read(reply, "s", &unique) >= 0 && strlen(unique) < size) {
         memcpy(owner, unique, strlen(unique) + 1);
         found = 1;
     }
-    sd_bus_message_unref(reply);
+    sdbus.message_unref(reply);
     return found;
 }
 
@@ -100,17 +133,17 @@ int BusCall(sd_bus* bus, const char* destination, const char* path, const char* 
             const char* member, int32_t boundMs, sd_bus_error* error, sd_bus_message** reply,
             const char* types, ...) {
     sd_bus_message* call = nullptr;
-    int r = sd_bus_message_new_method_call(bus, &call, destination, path, interface, member);
+    int r = sdbus.message_new_method_call(bus, &call, destination, path, interface, member);
     if (r >= 0 && types != nullptr) {
         va_list args;
         va_start(args, types);
-        r = sd_bus_message_appendv(call, types, args);
+        r = sdbus.message_appendv(call, types, args);
         va_end(args);
     }
     if (r >= 0) {
-        r = sd_bus_call(bus, call, BusTimeoutUsec(boundMs), error, reply);
+        r = sdbus.call(bus, call, BusTimeoutUsec(boundMs), error, reply);
     }
-    sd_bus_message_unref(call);
+    sdbus.message_unref(call);
     return r;
 }
 
@@ -120,8 +153,8 @@ int BusWait(sd_bus* bus, int32_t boundMs) {
     if (done != 0) {
         return done > 0 ? 1 : 0;
     }
-    int events = sd_bus_get_events(bus);
-    int fd = sd_bus_get_fd(bus);
+    int events = sdbus.get_events(bus);
+    int fd = sdbus.get_fd(bus);
     if (events < 0 || fd < 0) {
         return 0;
     }

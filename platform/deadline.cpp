@@ -47,3 +47,7 @@ int DeadlinePoll(int fd, short events, int32_t boundMs) {
         }
     }
 }
+
+void DeadlineSleep(int32_t boundMs) {
+    DeadlinePoll(-1, 0, boundMs); // poll(2) passes over a negative descriptor: a bounded sleep
+}

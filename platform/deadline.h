@@ -21,6 +21,9 @@ int32_t DeadlineBoundMs(int32_t bound);
  * deadline) has passed; returns the poll revents, 0 on time-out or error. */
 int DeadlinePoll(int fd, short events, int32_t boundMs);
 
+/* Sleeps boundMs, cut to the deadline. */
+void DeadlineSleep(int32_t boundMs);
+
 /* A monotonic clock in milliseconds. */
 int64_t DeadlineNowMs(void);
 

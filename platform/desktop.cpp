@@ -7,15 +7,24 @@
 // frame is the target; the client and the title bar are the frame's inside
 // and its top decoration. Those two are laid out by the application and
 // the desktop, so they answer queries and ignore changes.
+//
+// Under --verbose it tells each step: which desktop was chosen and why the
+// ones before it were passed over, the target, each asked and confirmed
+// geometry, and the reason of the first step that failed.
 #include <algorithm>
+#include <cinttypes>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <strings.h>
 
 #include "platform/deadline.h"
 #include "platform/desktop.h"
+#include "platform/lock.h"
 #include "platform/memoryfile.h"
 #include "platform/pm.h"
+#include "platform/tell.h"
 
 namespace {
 
@@ -25,8 +34,6 @@ constexpr HWND kDesktopWindow = 0x10;
 constexpr HWND kFrame = 0x20;
 constexpr HWND kClient = 0x21;
 constexpr HWND kTitleBar = 0x22;
-
-constexpr int32_t kMaxExtent = 32767; // what every desktop's sizes can hold
 
 struct Session {
     const Desktop* desktop; // null: not connected
@@ -39,19 +46,54 @@ struct Session {
 
 Session session;
 
-const Desktop* OpenDesktop() {
-    const char* hint = getenv("DESKSLIM_DESKTOP");
-    bool forced = hint != nullptr && hint[0] != '\0';
-    for (size_t i = 0; i < desktopCount; i++) {
-        const Desktop* desktop = desktops[i];
-        if (forced && strcmp(hint, desktop->name) != 0) {
-            continue;
-        }
-        if (desktop->open(forced ? 1 : 0) != 0) {
-            return desktop;
-        }
+// Opens the desktop and tells how that went, with the desktop's reason.
+bool TryDesktop(const Desktop* desktop, bool forced) {
+    TellTakeWhy();
+    bool opened = desktop->open(forced ? 1 : 0) != 0;
+    const char* why = TellTakeWhy();
+    if (opened) {
+        WinTell("%s: chosen: %s%s%s", desktop->name, desktop->description,
+                why[0] != '\0' ? "; " : "", why);
+    } else {
+        WinTell("%s: passed over: %s", desktop->name, why[0] != '\0' ? why : "it is not there");
     }
+    return opened;
+}
+
+// The desktop DESKSLIM_DESKTOP names, in any case; null for none. A name
+// deskslim does not know is told and ignored, as if none were given.
+const Desktop* ForcedDesktop() {
+    const char* hint = getenv("DESKSLIM_DESKTOP");
+    if (hint == nullptr || hint[0] == '\0') {
+        return nullptr;
+    }
+    char names[128] = "";
+    for (size_t i = 0; i < desktopCount; i++) {
+        if (strcasecmp(hint, desktops[i]->name) == 0) {
+            WinTell("DESKSLIM_DESKTOP=%s: trying %s alone", hint, desktops[i]->name);
+            return desktops[i];
+        }
+        size_t used = strlen(names);
+        snprintf(names + used, sizeof names - used, "%s%s", i > 0 ? ", " : "", desktops[i]->name);
+    }
+    WinTell("DESKSLIM_DESKTOP=%s names no desktop of this deskslim (%s): ignored", hint, names);
     return nullptr;
+}
+
+const Desktop* OpenDesktop() {
+    const Desktop* forced = ForcedDesktop();
+    const Desktop* opened = nullptr;
+    if (forced != nullptr && TryDesktop(forced, true)) {
+        opened = forced;
+    }
+    for (const Desktop* const* next = desktops; forced == nullptr && opened == nullptr && *next;
+         next++) {
+        opened = TryDesktop(*next, false) ? *next : nullptr;
+    }
+    if (opened == nullptr) {
+        WinTell("no desktop could be reached: nothing is changed");
+    }
+    return opened;
 }
 
 bool Connected(HAB hab) {
@@ -61,32 +103,66 @@ bool Connected(HAB hab) {
 // The target is looked for once, when first needed: the desktop window is
 // the monitor that holds it.
 bool HasTarget() {
-    if (session.desktop != nullptr && !session.searched) {
-        session.searched = true;
-        session.hasTarget = session.desktop->findTarget(&session.targetId) != 0;
+    if (session.desktop == nullptr || session.searched) {
+        return session.hasTarget;
     }
-    return session.hasTarget;
+    session.searched = true;
+    TellTakeWhy();
+    session.hasTarget = session.desktop->findTarget(&session.targetId) != 0;
+    char why[128];
+    snprintf(why, sizeof why, "%s", TellTakeWhy());
+    if (!session.hasTarget) {
+        WinTell("target: none: %s", why[0] != '\0' ? why : "the desktop names no window to act on");
+        return false;
+    }
+    char text[256] = "";
+    if (TellWanted() && session.desktop->describe != nullptr) {
+        session.desktop->describe(text, sizeof text);
+    }
+    if (text[0] == '\0') {
+        snprintf(text, sizeof text, "window %" PRIu64, session.targetId);
+    }
+    WinTell("target: %s%s%s", text, why[0] != '\0' ? ", " : "", why);
+    return true;
 }
 
 bool DesktopArea(DeskRect* area) {
     if (!session.hasArea) {
         HasTarget();
+        TellTakeWhy();
         session.hasArea = session.desktop->desktopArea(&session.area) != 0;
+        const char* why = TellTakeWhy();
+        const DeskRect& a = session.area;
+        if (session.hasArea) {
+            WinTell("desktop window: %dx%d at %d,%d%s%s", a.width, a.height, a.x, a.y,
+                    why[0] != '\0' ? ", " : "", why);
+        } else {
+            WinTell("desktop window: unknown: %s", why[0] != '\0' ? why : "the desktop says none");
+        }
     }
     *area = session.area;
     return session.hasArea;
 }
 
-bool MeasureTarget(DeskFrame* frame) {
-    return HasTarget() && session.desktop->measure(frame) != 0;
+bool MeasureFrame(DeskFrame* frame) {
+    if (!HasTarget()) {
+        return false;
+    }
+    TellTakeWhy();
+    if (session.desktop->measure(frame) == 0) {
+        const char* why = TellTakeWhy();
+        WinTell("frame: not measured: %s", why[0] != '\0' ? why : "the window is gone");
+        return false;
+    }
+    return true;
+}
+
+void TellRect(const char* what, const DeskRect& r) {
+    WinTell("%s %dx%d at %d,%d", what, r.width, r.height, r.x, r.y);
 }
 
 int32_t Bottom(const DeskRect& rect) {
     return rect.y + rect.height;
-}
-
-int32_t Clamp(int64_t value, int32_t low, int32_t high) {
-    return static_cast<int32_t>(std::clamp<int64_t>(value, low, high));
 }
 
 // Places a rectangle in PM coordinates within the desktop window.
@@ -97,7 +173,7 @@ SWP PmPosition(HWND hwnd, int32_t x, int32_t y, int32_t cx, int32_t cy) {
 bool QueryFramePart(HWND hwnd, SWP* swp) {
     DeskFrame frame = {};
     DeskRect area = {};
-    if (!MeasureTarget(&frame)) {
+    if (!MeasureFrame(&frame)) {
         return false;
     }
     const DeskRect& outer = frame.outer;
@@ -124,7 +200,7 @@ bool QueryFramePart(HWND hwnd, SWP* swp) {
 // (x, y) in the desktop window.
 bool PlaceFrame(int32_t x, int32_t y, int32_t cx, int32_t cy, uint32_t flags) {
     DeskFrame frame = {};
-    if (!MeasureTarget(&frame)) {
+    if (!MeasureFrame(&frame)) {
         return false;
     }
     DeskRect want = frame.outer;
@@ -132,18 +208,33 @@ bool PlaceFrame(int32_t x, int32_t y, int32_t cx, int32_t cy, uint32_t flags) {
     if ((flags & SWP_MOVE) != 0) {
         DeskRect area = {};
         DesktopArea(&area);
-        want.x = Clamp(static_cast<int64_t>(area.x) + x, -kMaxExtent, kMaxExtent);
-        bottom = Clamp(static_cast<int64_t>(Bottom(area)) - y, -kMaxExtent, kMaxExtent);
+        want.x = DeskCoordinate(static_cast<int64_t>(area.x) + x);
+        bottom = DeskCoordinate(static_cast<int64_t>(Bottom(area)) - y);
     }
     if ((flags & SWP_SIZE) != 0) {
-        want.width = Clamp(cx, 1, kMaxExtent);
-        want.height = Clamp(cy, 1, kMaxExtent);
+        want.width = DeskClamp(cx, 1, kDeskMaxExtent);
+        want.height = DeskClamp(cy, 1, kDeskMaxExtent);
     }
-    want.y = Clamp(static_cast<int64_t>(bottom) - want.height, -kMaxExtent, kMaxExtent);
+    want.y = DeskCoordinate(static_cast<int64_t>(bottom) - want.height);
+    TellRect("frame: is", frame.outer);
     if (memcmp(&want, &frame.outer, sizeof want) == 0) {
         return true;
     }
-    return session.desktop->place(&want) != 0;
+    TellRect("frame: asked", want);
+    TellTakeWhy();
+    bool placed = session.desktop->place(&want) != 0;
+    char why[128];
+    snprintf(why, sizeof why, "%s", TellTakeWhy());
+    DeskFrame now = {};
+    if (TellWanted() && session.desktop->measure(&now) != 0) {
+        TellRect(memcmp(&now.outer, &want, sizeof want) == 0 ? "frame: confirmed"
+                                                             : "frame: the desktop made it",
+                 now.outer);
+    }
+    if (!placed) {
+        WinTell("frame: placing failed: %s", why[0] != '\0' ? why : "the desktop refused");
+    }
+    return placed;
 }
 
 // A toggle's note stays on the window where the desktop can keep it there,
@@ -152,12 +243,21 @@ bool KeepsMemoryOnWindow(const Desktop* desktop) {
     return desktop->recall != nullptr && desktop->remember != nullptr;
 }
 
-bool ValidMemory(const FRAMEMEMORY& memory) {
-    return memory.cxBefore >= 1 && memory.cxBefore <= kMaxExtent && memory.cxAfter >= 1 &&
-           memory.cxAfter <= kMaxExtent;
-}
-
 } // namespace
+
+bool DeskSessionIs(const char* name) {
+    const char* names = getenv("XDG_CURRENT_DESKTOP");
+    size_t length = strlen(name);
+    while (names != nullptr && names[0] != '\0') {
+        const char* end = strchr(names, ':');
+        size_t size = end != nullptr ? static_cast<size_t>(end - names) : strlen(names);
+        if (size == length && strncasecmp(names, name, length) == 0) {
+            return true;
+        }
+        names = end != nullptr ? end + 1 : nullptr;
+    }
+    return false;
+}
 
 extern "C" {
 
@@ -169,7 +269,14 @@ HAB WinInitialize(uint32_t /*options*/) {
     signal(SIGPIPE, SIG_IGN);
     DeadlineStart();
     session = Session{};
-    session.desktop = OpenDesktop();
+    // One run at a time: a run started beside another waits for it.
+    TellTakeWhy();
+    bool locked = LockTake();
+    WinTell(locked ? "lock: %s" : "lock: %s; nothing is changed", TellTakeWhy());
+    session.desktop = locked ? OpenDesktop() : nullptr;
+    if (session.desktop == nullptr) {
+        LockRelease();
+    }
     return session.desktop != nullptr ? kAnchor : NULLHANDLE;
 }
 
@@ -179,6 +286,7 @@ BOOL WinTerminate(HAB hab) {
     }
     session.desktop->close();
     session = Session{};
+    LockRelease();
     return 1;
 }
 
@@ -247,7 +355,15 @@ BOOL WinSetWindowPos(HWND hwnd, HWND /*insertBehind*/, int32_t x, int32_t y, int
         done = PlaceFrame(x, y, cx, cy, flags);
     }
     if ((flags & SWP_ACTIVATE) != 0) {
-        done = session.desktop->activate() != 0 && done;
+        TellTakeWhy();
+        bool activated = session.desktop->activate() != 0;
+        const char* why = TellTakeWhy();
+        if (activated) {
+            WinTell("activated");
+        } else {
+            WinTell("activation failed: %s", why[0] != '\0' ? why : "the desktop refused");
+        }
+        done = activated && done;
     }
     return done ? 1 : 0;
 }
@@ -260,9 +376,24 @@ BOOL WinQueryFrameMemory(HWND hwnd, FRAMEMEMORY* memory) {
     bool found = KeepsMemoryOnWindow(session.desktop)
                      ? session.desktop->recall(&kept) != 0
                      : MemoryFileRecall(session.desktop->name, session.targetId, &kept);
-    if (!found || !ValidMemory(kept)) {
+    if (!found || !DeskNoteIsValid(kept)) {
+        WinTell(found ? "note: ignored, it holds no widths a frame can have" : "note: none");
         return 0;
     }
+    // Any program of the session can write the note: the width it gives
+    // back is at most the /RESTORE width.
+    DeskRect area = {};
+    if (!DesktopArea(&area)) {
+        WinTell("note: ignored, the desktop window's width to hold it to is unknown");
+        return 0;
+    }
+    int32_t widest = std::max(area.width, 1);
+    if (kept.cxBefore > widest) {
+        WinTell("note: the width %d before is more than the desktop window's: %d taken",
+                kept.cxBefore, widest);
+        kept.cxBefore = widest;
+    }
+    WinTell("note: the width was %d before it was narrowed to %d", kept.cxBefore, kept.cxAfter);
     *memory = kept;
     return 1;
 }
@@ -271,13 +402,20 @@ BOOL WinSetFrameMemory(HWND hwnd, const FRAMEMEMORY* memory) {
     if (session.desktop == nullptr || hwnd != kFrame || memory == nullptr || !HasTarget()) {
         return 0;
     }
-    bool forget = memory->cxBefore == 0 && memory->cxAfter == 0;
-    if (!forget && !ValidMemory(*memory)) {
+    if (!DeskNoteIsNone(*memory) && !DeskNoteIsValid(*memory)) {
         return 0;
     }
-    bool done = KeepsMemoryOnWindow(session.desktop)
-                    ? session.desktop->remember(memory) != 0
-                    : MemoryFileRemember(session.desktop->name, session.targetId, memory);
+    bool onWindow = KeepsMemoryOnWindow(session.desktop);
+    bool done = onWindow ? session.desktop->remember(memory) != 0
+                         : MemoryFileRemember(session.desktop->name, session.targetId, memory);
+    if (!done) {
+        WinTell("note: not kept");
+    } else if (DeskNoteIsNone(*memory)) {
+        WinTell("note: forgotten");
+    } else {
+        WinTell("note: kept %s: %d before, %d after", onWindow ? "on the window" : "in a file",
+                memory->cxBefore, memory->cxAfter);
+    }
     return done ? 1 : 0;
 }
 

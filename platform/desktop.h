@@ -5,10 +5,25 @@
 #ifndef DESKSLIM_PLATFORM_DESKTOP_H
 #define DESKSLIM_PLATFORM_DESKTOP_H
 
+#include <algorithm>
 #include <stddef.h>
 #include <stdint.h>
 
 #include "platform/pm.h"
+
+/* The largest coordinate and size any desktop's rectangles hold: X11's
+ * 16-bit fields, and so every desktop's. */
+constexpr int32_t kDeskMaxExtent = 32767;
+
+/* value cut to low..high: how every reading from a desktop, and every
+ * rectangle sent to one, is kept within what the other side can hold. */
+constexpr int32_t DeskClamp(int64_t value, int32_t low, int32_t high) {
+    return static_cast<int32_t>(std::clamp<int64_t>(value, low, high));
+}
+/* A coordinate cut to what every desktop holds. */
+constexpr int32_t DeskCoordinate(int64_t value) {
+    return DeskClamp(value, -kDeskMaxExtent, kDeskMaxExtent);
+}
 
 /* A rectangle in the desktop's own coordinates: pixels, origin at the
  * top-left corner of the whole screen area, y growing downwards. */
@@ -27,11 +42,15 @@ typedef struct DeskFrame {
 } DeskFrame;
 
 /* One kind of desktop. Each operation is bounded by the run's deadline
- * (platform/deadline.h) and reports failure rather than waiting past it.
- * Operations after open() act on one target window, found by findTarget. */
+ * (platform/deadline.h) and reports failure rather than waiting past it;
+ * it gives the reason of a failure with TellWhy (platform/tell.h), and the
+ * forwarding layer tells it under --verbose. Operations after open() act
+ * on one target window, found by findTarget. */
 typedef struct Desktop {
-    const char* name;        /* the value of DESKSLIM_DESKTOP that forces it */
-    const char* description; /* one line, for the README and --help */
+    const char* name; /* the value of DESKSLIM_DESKTOP that forces it */
+    /* One line on what it reaches and how, for the user who asks which
+     * desktop was chosen (the chooser reports it under --verbose). */
+    const char* description;
     /* Connects when this desktop is where deskslim runs, or always when
      * forced; false when it is not there or cannot be reached. */
     int (*open)(int forced);
@@ -39,6 +58,10 @@ typedef struct Desktop {
     /* The window the user works in; its id is the desktop's own, kept only
      * to tell windows apart. False when there is none. */
     int (*findTarget)(uint64_t* id);
+    /* The target in a few words for --verbose: its id, class and title as
+     * the desktop knows them. Null when the desktop has no more to say
+     * than the id. */
+    void (*describe)(char* text, size_t size);
     int (*measure)(DeskFrame* frame);
     /* The area the target's width is restored to: the monitor or output
      * that holds it (or the whole desktop when there is no target). */
@@ -54,9 +77,25 @@ typedef struct Desktop {
     int (*remember)(const FRAMEMEMORY* memory);
 } Desktop;
 
+/* A toggle's note is none when both widths are 0, and valid when both are
+ * widths a desktop can give a frame: 1 to kDeskMaxExtent. Every note read
+ * from a desktop or a file, and every note to be kept, is checked so. */
+constexpr bool DeskNoteIsNone(const FRAMEMEMORY& note) {
+    return note.cxBefore == 0 && note.cxAfter == 0;
+}
+constexpr bool DeskNoteIsValid(const FRAMEMEMORY& note) {
+    return note.cxBefore >= 1 && note.cxBefore <= kDeskMaxExtent && note.cxAfter >= 1 &&
+           note.cxAfter <= kDeskMaxExtent;
+}
+
 /* The desktops deskslim knows, in the order they are tried
  * (platform/desktops.cpp). */
 extern const Desktop* const desktops[];
 extern const size_t desktopCount;
+
+/* True when $XDG_CURRENT_DESKTOP, the session's desktop names separated by
+ * colons ("ubuntu:GNOME"), holds name, in any case: how a desktop reached
+ * over the session bus knows its session before it connects. */
+bool DeskSessionIs(const char* name);
 
 #endif

@@ -8,14 +8,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/desktop.h"
+
 namespace {
 
-constexpr int32_t kMaxWidth = 32767;
 constexpr char kFolder[] = "deskslim";
-
-bool ValidWidth(int32_t width) {
-    return width >= 1 && width <= kMaxWidth;
-}
+constexpr int kMostDigits = 5; // a width needs no more
 
 // The file's name within the folder: the desktop's name, which must be a
 // plain word, and the target in hexadecimal.
@@ -35,9 +33,9 @@ bool FileName(const char* desktop, uint64_t target, char* name, size_t size) {
     return written > 0 && static_cast<size_t>(written) < size;
 }
 
-// The folder, opened; made when it is not there. -1 when there is no
-// runtime folder, or the folder is not a directory of this user's alone.
-int OpenFolder(bool make) {
+} // namespace
+
+int MemoryFileFolder(bool make) {
     const char* runtime = getenv("XDG_RUNTIME_DIR");
     if (runtime == nullptr || runtime[0] != '/') {
         return -1;
@@ -68,15 +66,17 @@ int OpenFolder(bool make) {
     return folder;
 }
 
+namespace {
+
 // The width at text, up to the byte stop; false unless it is a plain
-// decimal number of 1 to 32767.
+// decimal number of at most five digits.
 bool ParseWidth(const char** text, char stop, int32_t* width) {
     const char* at = *text;
     int32_t value = 0;
-    for (; *at >= '0' && *at <= '9' && at - *text < 5; at++) {
+    for (; *at >= '0' && *at <= '9' && at - *text < kMostDigits; at++) {
         value = value * 10 + (*at - '0');
     }
-    if (at == *text || *at != stop || !ValidWidth(value)) {
+    if (at == *text || *at != stop) {
         return false;
     }
     *width = value;
@@ -143,7 +143,7 @@ bool MemoryFileRecall(const char* desktop, uint64_t target, FRAMEMEMORY* memory)
     if (!FileName(desktop, target, name, sizeof name)) {
         return false;
     }
-    int folder = OpenFolder(false);
+    int folder = MemoryFileFolder(false);
     if (folder < 0) {
         return false;
     }
@@ -154,12 +154,11 @@ bool MemoryFileRecall(const char* desktop, uint64_t target, FRAMEMEMORY* memory)
 
 bool MemoryFileRemember(const char* desktop, uint64_t target, const FRAMEMEMORY* memory) {
     char name[64];
-    bool forget = memory->cxBefore == 0 && memory->cxAfter == 0;
-    bool valid = forget || (ValidWidth(memory->cxBefore) && ValidWidth(memory->cxAfter));
-    if (!valid || !FileName(desktop, target, name, sizeof name)) {
+    bool forget = DeskNoteIsNone(*memory);
+    if (!FileName(desktop, target, name, sizeof name)) {
         return false;
     }
-    int folder = OpenFolder(!forget);
+    int folder = MemoryFileFolder(!forget);
     if (folder < 0) {
         return forget; // no folder: nothing to forget
     }

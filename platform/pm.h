@@ -1,7 +1,8 @@
 /* The Presentation Manager window calls and OS/2 base calls that deskslim and
- * its library make, declared under their own names. A backend chosen at link
- * time gives them their meaning: the X11 desktop, or the simulated desktop of
- * the tests. */
+ * its library make, declared under their own names. The platform layer gives
+ * them their meaning: the base calls on Linux (platform/host/), the window
+ * calls on the desktop chosen when WinInitialize runs (platform/desktop.h),
+ * or all of them on the simulated desktop of the tests (platform/sim/). */
 #ifndef DESKSLIM_PLATFORM_PM_H
 #define DESKSLIM_PLATFORM_PM_H
 
@@ -73,6 +74,16 @@ typedef struct FRAMEMEMORY {
 BOOL WinQueryFrameMemory(HWND hwnd, FRAMEMEMORY* memory);
 /* Keeps memory as the frame's note; zeros forget it. */
 BOOL WinSetFrameMemory(HWND hwnd, const FRAMEMEMORY* memory);
+
+/* deskslim's own calls in PM's style, not PM's: a run told step by step on
+ * standard error, for "--verbose". Quiet until WinSetVerbose(1); each line
+ * is prefixed "deskslim: " and ends in a new line. */
+void WinSetVerbose(BOOL verbose);
+void WinTell(const char* format, ...)
+#if defined(__GNUC__)
+    __attribute__((format(printf, 1, 2)))
+#endif
+    ;
 
 /* DosExit actions */
 #define EXIT_THREAD 0u

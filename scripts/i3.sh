@@ -3,6 +3,8 @@
 # L (1280x1024 at 0,0) and R (1920x1080 at 1280,0), workspace 1 on L and 2 on R.
 # i3-msg finds i3 through the root window, on that display only.
 
+. "$(dirname "${BASH_SOURCE[0]}")/x11.sh"
+
 I3_PACKAGES=(i3 x11-xserver-utils jq)
 
 # i3_start CONFIG_DIR: starts Xvfb, the two monitors and i3 with a config
@@ -21,16 +23,10 @@ CONFIG
     x11_start 3200x1080 || return 1
     xrandr --setmonitor L 1280/338x1024/270+0+0 screen >/dev/null &&
         xrandr --setmonitor R 1920/508x1080/286+1280+0 none >/dev/null || return 1
-    i3 -c "$config" >/dev/null 2>&1 &
-    X11_PIDS+=($!)
-    local i
-    for i in $(seq 100); do
-        i3-msg -t get_outputs 2>/dev/null | grep '"name":"R"' >/dev/null && return 0
-        sleep 0.02
-    done
-    echo "i3 did not start on $DISPLAY" >&2
-    return 1
+    x11_run i3 -c "$config"
+    wait_until 10 i3_has_outputs || { echo "i3 did not start on $DISPLAY" >&2; return 1; }
 }
+i3_has_outputs() { i3-msg -t get_outputs 2>/dev/null | grep -q '"name":"R"'; }
 
 # i3_rect NAME: the rect i3 gives the window of that title, title bar and
 # border included, as "X Y WIDTH HEIGHT".
@@ -47,11 +43,6 @@ i3_focused() {
 
 # i3_wait_window NAME: waits until i3 manages a window of that title.
 i3_wait_window() {
-    local i
-    for i in $(seq 100); do
-        [ -n "$(i3_rect "$1")" ] && return 0
-        sleep 0.02
-    done
-    echo "i3 shows no window $1" >&2
-    return 1
+    wait_until 10 i3_shows "$1" || { echo "i3 shows no window $1" >&2; return 1; }
 }
+i3_shows() { [ -n "$(i3_rect "$1")" ]; }

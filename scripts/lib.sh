@@ -21,9 +21,12 @@ need_packages() {
         apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 }
 
-# The packages every build needs.
-BUILD_PACKAGES=(cmake make pkg-config g++ clang clang-format clang-tidy libgtest-dev libbenchmark-dev
-    libxcb1-dev libxau-dev libxcb-randr0-dev libxcb-xinerama0-dev libsystemd-dev libsimdjson-dev)
+# What a g++ build needs, its tests and benchmarks included.
+GCC_PACKAGES=(cmake make pkg-config g++ libgtest-dev libbenchmark-dev libxcb1-dev libxau-dev
+    libxcb-randr0-dev libxcb-xinerama0-dev libsystemd-dev libsimdjson-dev)
+
+# The packages every build needs: those, clang and its tools.
+BUILD_PACKAGES=("${GCC_PACKAGES[@]}" clang clang-format clang-tidy)
 
 # The sanitizer and libFuzzer runtimes of clang.
 SANITIZER_PACKAGES=(libclang-rt-14-dev)
@@ -79,15 +82,149 @@ check_packages_listed() {
     fi
 }
 
-# stop_pids PID...: ends the processes a script started, and waits for them.
-stop_pids() {
-    local pid
-    for pid in "$@"; do
-        kill "$pid" 2>/dev/null || true
+# on_exit COMMAND: runs COMMAND when the script ends, also on Ctrl-C, a
+# hang-up or a kill (SIGTERM), which otherwise end bash without its EXIT trap.
+on_exit() {
+    # shellcheck disable=SC2064 # the command is fixed now
+    trap "$1" EXIT
+    trap 'exit 129' HUP
+    trap 'exit 130' INT
+    trap 'exit 143' TERM
+}
+
+# spawn PIDS COMMAND...: starts a program in the background and adds its
+# process id to the array named PIDS (and to SPAWNED_PID). COMMAND must be a
+# program, or programs that exec the next (setpriv, env): a shell function
+# would run in a subshell, whose id is not the program's.
+spawn() {
+    local -n spawnPids=$1
+    shift
+    if declare -F "$1" >/dev/null; then
+        echo "spawn: $1 is a shell function, not a program" >&2
+        return 1
+    fi
+    "$@" &
+    SPAWNED_PID=$!
+    spawnPids+=("$SPAWNED_PID")
+}
+
+# process_gone PID: true once the process has ended: gone, or a zombie that
+# nobody has reaped yet.
+process_gone() {
+    local state
+    state=$(ps -o stat= -p "$1" 2>/dev/null) || return 0
+    [[ $state == Z* ]]
+}
+
+# wait_until SECONDS COMMAND...: runs COMMAND every 20 ms until it succeeds,
+# for at most SECONDS (whole seconds) of wall time however long each try
+# takes; fails when the time is up.
+wait_until() {
+    local end=$((${EPOCHREALTIME//[!0-9]/} + $1 * 1000000))
+    shift
+    until "$@"; do
+        [ "${EPOCHREALTIME//[!0-9]/}" -lt "$end" ] || return 1
+        sleep 0.02
     done
-    for pid in "$@"; do
+}
+
+# prints TEXT COMMAND...: true when COMMAND prints TEXT (for wait_until).
+prints() {
+    local text=$1
+    shift
+    [ "$("$@")" = "$text" ]
+}
+
+# stop_pids PID...: ends the processes a script started, by their ids, the
+# last started first (clients before their server): asks each to end
+# (SIGTERM), gives it at most 2 s, kills it (SIGKILL) if it is still running,
+# and reaps it. Never fails; ids already gone are passed over.
+stop_pids() {
+    local i pid
+    for ((i = $#; i > 0; i--)); do
+        pid=${!i}
+        kill "$pid" 2>/dev/null || continue
+        wait_until 2 process_gone "$pid" || kill -KILL "$pid" 2>/dev/null || true
         wait "$pid" 2>/dev/null || true
     done
+}
+
+# foot_any_size: the option that lets a foot window take any size it is
+# given, or nothing where foot knows no such option: newer foot (1.21 on
+# Debian 13) keeps its window to whole character cells unless told not to,
+# Debian 12's 1.13 never does. One word, to be used unquoted.
+foot_any_size() {
+    if foot --override=resize-by-cells=no --check-config >/dev/null 2>&1; then
+        echo --override=resize-by-cells=no
+    fi
+}
+
+# stop_some PIDS PID...: stops those processes (stop_pids) and takes them
+# out of the array named PIDS, so that no later stop meets their ids again.
+stop_some() {
+    local -n somePids=$1
+    shift
+    stop_pids "$@"
+    local kept=() pid
+    for pid in "${somePids[@]}"; do
+        [[ " $* " == *" $pid "* ]] || kept+=("$pid")
+    done
+    somePids=("${kept[@]}")
+}
+
+# processes_left_running DIR MARK: prints a line (pid, user, command) for
+# each live process that a run in the checkout DIR left behind: one whose
+# environment holds MARK (a NAME=VALUE the run exported), one still below
+# this script, one with no parent left (adopted by process 1, or by a user's
+# systemd) whose working folder or program lies in DIR, and everything below
+# those. Zombies, which
+# nobody reaps here, count for nothing; this script and its callers are
+# passed over.
+processes_left_running() {
+    local dir=$1/ mark=$2 self=$BASHPID
+    local -A parent=() state=()
+    local pid ppid stat
+    while read -r pid ppid stat; do
+        parent[$pid]=$ppid
+        state[$pid]=$stat
+    done < <(ps -e -o pid=,ppid=,stat=)
+    local -A passed=() left=()
+    pid=$self
+    while [ -n "$pid" ] && [ "$pid" != 0 ]; do # the check and its callers
+        passed[$pid]=1
+        pid=${parent[$pid]:-}
+    done
+    orphan() { # adopted by process 1, or by a user's service manager
+        [ "${parent[$1]}" = 1 ] || [ "$(cat "/proc/${parent[$1]}/comm" 2>/dev/null)" = systemd ]
+    }
+    below() { # below PID ANCESTOR
+        local p=$1
+        while [ -n "$p" ] && [ "$p" != 0 ]; do
+            [ "$p" = "$2" ] && return 0
+            p=${parent[$p]:-}
+        done
+        return 1
+    }
+    for pid in "${!parent[@]}"; do
+        [ -z "${passed[$pid]:-}" ] && [[ ${state[$pid]} != Z* ]] || continue
+        local cwd exe
+        cwd=$(readlink "/proc/$pid/cwd" 2>/dev/null || true)/
+        exe=$(readlink "/proc/$pid/exe" 2>/dev/null || true)
+        if below "$pid" $$ || { tr '\0' '\n' <"/proc/$pid/environ"; } 2>/dev/null | grep -qxF "$mark" ||
+            { orphan "$pid" && { [[ $cwd == "$dir"* ]] || [[ $exe == "$dir"* ]]; }; }; then
+            left[$pid]=1
+        fi
+    done
+    for pid in "${!parent[@]}"; do # and what those started
+        [ -z "${left[$pid]:-}" ] && [[ ${state[$pid]} != Z* ]] || continue
+        local root
+        for root in "${!left[@]}"; do
+            below "$pid" "$root" && left[$pid]=1 && break
+        done
+    done
+    for pid in "${!left[@]}"; do # the check's own ps is gone by now
+        ps -o pid=,user=,stat=,args= -p "$pid" 2>/dev/null || true
+    done | awk '$3 !~ /^Z/ { $3 = ""; print }' | sort -n
 }
 
 # Source files that clang-format and clang-tidy keep in shape.

@@ -7,19 +7,27 @@
 
 . "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
-SWAY_PACKAGES=(sway foot grim jq)
+# taskset (util-linux) puts a slow client on a processor of its own.
+SWAY_PACKAGES=(sway foot grim jq util-linux)
 
 SWAY_USER=nobody
 SWAY_GROUP=nogroup
 SWAY_PIDS=()
+# Programs that exec the next (taskset, nice) that sway_open_window runs
+# foot through, none by default.
+SWAY_CLIENT_PREFIX=()
 
 # sway_as_user COMMAND...: runs a command as the unprivileged user, in the
 # private session.
 sway_as_user() {
-    setpriv --reuid="$SWAY_USER" --regid="$SWAY_GROUP" --clear-groups \
-        env -i PATH=/usr/bin:/bin LANG=C.UTF-8 HOME="$SWAY_RUNTIME" XDG_RUNTIME_DIR="$SWAY_RUNTIME" \
-        WAYLAND_DISPLAY=wayland-1 WLR_BACKENDS=headless WLR_RENDERER=pixman \
-        WLR_LIBINPUT_NO_DEVICES=1 "$@"
+    "${SWAY_SESSION[@]}" "$@"
+}
+
+# sway_spawn COMMAND...: starts a program as the unprivileged user in the
+# background, stopped with the rest. setpriv and env exec what follows, so
+# the id recorded is the program's own.
+sway_spawn() {
+    spawn SWAY_PIDS "${SWAY_SESSION[@]}" "$@" >/dev/null 2>&1
 }
 
 # sway_start [WIDTHxHEIGHT]: starts sway and its second output, or with a
@@ -29,6 +37,9 @@ sway_start() {
     SWAY_RUNTIME=$(mktemp -d)
     chown "$SWAY_USER:$SWAY_GROUP" "$SWAY_RUNTIME"
     chmod 0700 "$SWAY_RUNTIME"
+    SWAY_SESSION=(setpriv --reuid="$SWAY_USER" --regid="$SWAY_GROUP" --clear-groups
+        env -i PATH=/usr/bin:/bin LANG=C.UTF-8 HOME="$SWAY_RUNTIME" XDG_RUNTIME_DIR="$SWAY_RUNTIME"
+        WAYLAND_DISPLAY=wayland-1 WLR_BACKENDS=headless WLR_RENDERER=pixman WLR_LIBINPUT_NO_DEVICES=1)
     local config="$SWAY_RUNTIME/config"
     if [ -n "$single" ]; then
         printf 'output HEADLESS-1 mode %s position 0 0\n' "$single" >"$config"
@@ -42,30 +53,34 @@ for_window [app_id="^float"] floating enable
 CONFIG
     fi
     chown "$SWAY_USER:$SWAY_GROUP" "$config"
-    sway_as_user sway -c "$config" >/dev/null 2>&1 &
-    SWAY_PIDS+=($!)
-    local i socket=
-    for i in $(seq 200); do
-        socket=$(find "$SWAY_RUNTIME" -maxdepth 1 -name 'sway-ipc.*.sock' | head -n1)
-        [ -n "$socket" ] && swaymsg -s "$socket" -t get_version >/dev/null 2>&1 && break
-        socket=
-        sleep 0.02
-    done
-    if [ -z "$socket" ]; then
+    sway_spawn sway -c "$config"
+    SWAY_PID=$SPAWNED_PID
+    if ! wait_until 10 sway_answers; then
         echo "sway did not start" >&2
         return 1
     fi
-    export SWAYSOCK=$socket
+    export SWAYSOCK=$SWAY_SOCKET
     [ -z "$single" ] || return 0
-    for i in $(seq 50); do
-        [ "$(swaymsg -t get_outputs | jq length)" -ge 2 ] && break
-        swaymsg create_output >/dev/null
-        sleep 0.02
-    done
+    wait_until 5 sway_second_output
     swaymsg -t get_outputs | jq -r '.[].name' | grep -x HEADLESS-2 >/dev/null ||
         { echo "sway has no second output" >&2; return 1; }
     swaymsg -t get_outputs | jq -e 'map(select(.name == "HEADLESS-2" and .rect.x == 1280)) |
         length == 1' >/dev/null || swaymsg output HEADLESS-2 mode 1920x1080 position 1280 0 >/dev/null
+}
+
+# sway_answers: true once sway's socket is there and answers, named in
+# SWAY_SOCKET.
+sway_answers() {
+    SWAY_SOCKET=$(find "$SWAY_RUNTIME" -maxdepth 1 -name "sway-ipc.*.$SWAY_PID.sock" | head -n1)
+    [ -n "$SWAY_SOCKET" ] && swaymsg -s "$SWAY_SOCKET" -t get_version >/dev/null 2>&1
+}
+
+# sway_second_output: true once sway has two outputs; asks for one more each
+# time it has fewer.
+sway_second_output() {
+    [ "$(swaymsg -t get_outputs | jq length)" -ge 2 ] && return 0
+    swaymsg create_output >/dev/null
+    return 1
 }
 
 # sway_outer APP_ID: the outer rect of the window, title bar and border
@@ -82,22 +97,17 @@ sway_focused() {
 }
 
 # sway_open_window APP_ID [COMMAND...]: a foot terminal with that app id,
-# running the command (by default one that waits), on the focused workspace;
-# waits until sway shows it.
+# running the command (by default one that waits), on the focused workspace,
+# through SWAY_CLIENT_PREFIX; waits until sway shows it.
 sway_open_window() {
     local app=$1
     shift
     [ $# -gt 0 ] || set -- cat
-    sway_as_user foot --app-id="$app" --title="$app" "$@" >/dev/null 2>&1 &
-    SWAY_PIDS+=($!)
-    local i
-    for i in $(seq 200); do
-        [ -n "$(sway_outer "$app")" ] && return 0
-        sleep 0.02
-    done
-    echo "sway shows no window $app" >&2
-    return 1
+    # shellcheck disable=SC2046 # one word, or none
+    sway_spawn "${SWAY_CLIENT_PREFIX[@]}" foot $(foot_any_size) --app-id="$app" --title="$app" "$@"
+    wait_until 10 sway_shows "$app" || { echo "sway shows no window $app" >&2; return 1; }
 }
+sway_shows() { [ -n "$(sway_outer "$1")" ]; }
 
 sway_stop() {
     stop_pids "${SWAY_PIDS[@]}"

@@ -56,28 +56,21 @@ wm_command() { # wm_command NAME
 
 # wm_manages: true once the window manager manages new windows: a probe
 # window has been given WM_STATE (every ICCCM window manager sets it on the
-# windows it manages).
+# windows it manages) within a second.
 wm_manages() {
-    local probe i found=1
-    xlogo -geometry 16x16+0+0 -name deskslim-probe >/dev/null 2>&1 &
-    probe=$!
-    for i in $(seq 20); do
-        local window
-        window=$(xwininfo -root -tree 2>/dev/null |
-            sed -n 's/^ *\(0x[0-9a-f]*\) "deskslim-probe".*/\1/p' | head -n1)
-        if [ -n "$window" ] && xprop -id "$window" WM_STATE 2>/dev/null | grep -q Normal; then
-            found=0
-            break
-        fi
-        sleep 0.05
-    done
-    kill "$probe" 2>/dev/null
-    wait "$probe" 2>/dev/null
-    return $found
+    local probe=() managed=1
+    spawn probe xlogo -geometry 16x16+0+0 -name deskslim-probe >/dev/null 2>&1
+    wait_until 1 wm_probe_managed && managed=0
+    stop_pids "${probe[@]}"
+    return $managed
+}
+wm_probe_managed() {
+    x11_named deskslim-probe && xprop -id "$X11_WINDOW" WM_STATE 2>/dev/null | grep -q Normal
 }
 
 # wm_start NAME: starts that window manager on $DISPLAY with a fresh home
-# (and its own session bus), and waits until it manages windows.
+# (and its own session bus), and waits (at most 30 s) until it manages
+# windows; WM_PID is the window manager.
 wm_start() { # wm_start NAME
     local command
     command=$(wm_command "$1") || {
@@ -87,46 +80,30 @@ wm_start() { # wm_start NAME
     WM_HOME=$(mktemp -d)
     wm_prepare_home "$1" "$WM_HOME"
     mkdir -m 700 "$WM_HOME/run"
-    dbus-daemon --session --nofork --nopidfile --address="unix:path=$WM_HOME/run/bus" \
-        >/dev/null 2>&1 &
-    X11_PIDS+=($!)
-    local i
-    for i in $(seq 100); do
-        [ -S "$WM_HOME/run/bus" ] && break
-        sleep 0.01
-    done
+    spawn X11_PIDS dbus-daemon --session --nofork --nopidfile \
+        --address="unix:path=$WM_HOME/run/bus" >/dev/null 2>&1
+    wait_until 5 test -S "$WM_HOME/run/bus"
     # shellcheck disable=SC2086 # the command is words
-    HOME=$WM_HOME XDG_CONFIG_HOME=$WM_HOME/.config XDG_CACHE_HOME=$WM_HOME/.cache \
-        XDG_DATA_HOME=$WM_HOME/.local/share XDG_RUNTIME_DIR=$WM_HOME/run \
-        DBUS_SESSION_BUS_ADDRESS="unix:path=$WM_HOME/run/bus" KWIN_COMPOSE=N \
-        QT_QPA_PLATFORM=xcb $command >"$WM_HOME/log" 2>&1 &
-    X11_PIDS+=($!)
-    WM_PID=$!
-    for i in $(seq 30); do
-        kill -0 "$WM_PID" 2>/dev/null || break
-        wm_manages && return 0
-    done
+    spawn X11_PIDS env HOME="$WM_HOME" XDG_CONFIG_HOME="$WM_HOME/.config" \
+        XDG_CACHE_HOME="$WM_HOME/.cache" XDG_DATA_HOME="$WM_HOME/.local/share" \
+        XDG_RUNTIME_DIR="$WM_HOME/run" DBUS_SESSION_BUS_ADDRESS="unix:path=$WM_HOME/run/bus" \
+        KWIN_COMPOSE=N QT_QPA_PLATFORM=xcb $command >"$WM_HOME/log" 2>&1
+    WM_PID=$SPAWNED_PID
+    if wait_until 30 wm_started && ! process_gone "$WM_PID"; then
+        return 0
+    fi
     echo "$1 did not start on $DISPLAY:" >&2
     tail -n 5 "$WM_HOME/log" >&2
     return 1
 }
+wm_started() { process_gone "$WM_PID" || wm_manages; }
 
-# wm_stop: stops the window manager while its server still runs (some, such
-# as fluxbox, hang on a server that went first), then everything x11_start
-# and wm_start started, and removes the window manager's home.
+# wm_stop: stops everything x11_start and wm_start started, the window
+# manager before its server (some, such as fluxbox, hang on a server that
+# went first), and removes the window manager's home. Never fails.
 wm_stop() {
-    if [ -n "${WM_PID:-}" ]; then
-        kill "$WM_PID" 2>/dev/null
-        local i
-        for i in $(seq 50); do
-            kill -0 "$WM_PID" 2>/dev/null || break
-            sleep 0.02
-        done
-        kill -KILL "$WM_PID" 2>/dev/null
-        wait "$WM_PID" 2>/dev/null
-        WM_PID=
-    fi
     x11_stop
-    [ -n "${WM_HOME:-}" ] && rm -rf "$WM_HOME"
+    WM_PID=
+    [ -z "${WM_HOME:-}" ] || rm -rf "$WM_HOME"
     WM_HOME=
 }

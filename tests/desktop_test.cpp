@@ -1,28 +1,40 @@
 // The PM layer of the real desktops (platform/desktop.cpp) on desktops of
-// the test's own: where a toggle's note is kept.
+// the test's own: PM's coordinates on the desktop's, and where a toggle's
+// note is kept.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
+#include <ostream>
 #include <sstream>
 #include <string>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/desktop.h"
 #include "platform/pm.h"
+#include "platform/tell.h"
 
 namespace {
 
+constexpr HWND kDesktopWindow = 0x10;
 constexpr HWND kFrame = 0x20;
 constexpr HWND kClient = 0x21;
+constexpr HWND kTitleBar = 0x22;
 
 struct Fake {
     uint64_t targetId = 0xabcd;
+    DeskRect area = {0, 0, 1024, 768};
+    bool hasArea = true;
     DeskRect outer = {100, 200, 400, 300};
+    DeskRect inner = {100, 200, 400, 300};
     FRAMEMEMORY onWindow = {};
     int remembered = 0;
+    int placed = 0;
+    int activated = 0;
 };
 Fake fake;
 
@@ -35,18 +47,20 @@ int FindTarget(uint64_t* id) {
     return 1;
 }
 int Measure(DeskFrame* frame) {
-    *frame = DeskFrame{fake.outer, fake.outer};
+    *frame = DeskFrame{fake.outer, fake.inner};
     return 1;
 }
 int Area(DeskRect* area) {
-    *area = DeskRect{0, 0, 1024, 768};
-    return 1;
+    *area = fake.area;
+    return fake.hasArea ? 1 : 0;
 }
 int Place(const DeskRect* outer) {
     fake.outer = *outer;
+    fake.placed++;
     return 1;
 }
 int Activate() {
+    fake.activated++;
     return 1;
 }
 int Recall(FRAMEMEMORY* memory) {
@@ -59,45 +73,287 @@ int Remember(const FRAMEMEMORY* memory) {
     return 1;
 }
 
-const Desktop fileDesktop = {"fake-file", "keeps no notes", Open,   Close,
-                             FindTarget,  Measure,          Area,   Place,
-                             Activate,    nullptr,          nullptr};
-const Desktop windowDesktop = {"fake-window", "keeps notes on windows",
-                               Open,          Close,
-                               FindTarget,    Measure,
-                               Area,          Place,
-                               Activate,      Recall,
-                               Remember};
+const Desktop fileDesktop = {
+    .name = "fake-file",
+    .description = "keeps no notes",
+    .open = Open,
+    .close = Close,
+    .findTarget = FindTarget,
+    .describe = nullptr,
+    .measure = Measure,
+    .desktopArea = Area,
+    .place = Place,
+    .activate = Activate,
+    .recall = nullptr,
+    .remember = nullptr,
+};
+// A desktop that is never there, and says why.
+int OpenNever(int /*forced*/) {
+    TellWhy("it is never there");
+    return 0;
+}
+const Desktop absentDesktop = [] {
+    Desktop desktop = fileDesktop;
+    desktop.name = "fake-absent";
+    desktop.description = "never there";
+    desktop.open = OpenNever;
+    return desktop;
+}();
+// The same desktop, keeping notes on its windows.
+const Desktop windowDesktop = [] {
+    Desktop desktop = fileDesktop;
+    desktop.name = "fake-window";
+    desktop.description = "keeps notes on windows";
+    desktop.recall = Recall;
+    desktop.remember = Remember;
+    return desktop;
+}();
 
 } // namespace
 
-extern const Desktop* const desktops[] = {&fileDesktop, &windowDesktop, nullptr};
-extern const size_t desktopCount = 2;
+// Found by gtest beside DeskRect, in the global namespace.
+bool operator==(const DeskRect& a, const DeskRect& b) {
+    return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
+}
+std::ostream& operator<<(std::ostream& out, const DeskRect& r) {
+    return out << "{" << r.x << ", " << r.y << ", " << r.width << ", " << r.height << "}";
+}
+
+extern const Desktop* const desktops[] = {&absentDesktop, &fileDesktop, &windowDesktop, nullptr};
+extern const size_t desktopCount = 3;
 
 namespace {
+
+void ConnectTo(const char* desktop) {
+    WinTerminate(1);
+    setenv("DESKSLIM_DESKTOP", desktop, 1);
+    ASSERT_EQ(WinInitialize(0), 1u);
+}
+
+struct PmRect {
+    int32_t x, y, cx, cy;
+};
+
+PmRect Query(HWND hwnd) {
+    SWP swp = {};
+    EXPECT_EQ(WinQueryWindowPos(hwnd, &swp), 1) << hwnd;
+    EXPECT_EQ(swp.hwnd, hwnd);
+    return {swp.x, swp.y, swp.cx, swp.cy};
+}
+
+void ExpectPm(const PmRect& got, const PmRect& want, const char* what) {
+    EXPECT_EQ(got.x, want.x) << what;
+    EXPECT_EQ(got.y, want.y) << what;
+    EXPECT_EQ(got.cx, want.cx) << what;
+    EXPECT_EQ(got.cy, want.cy) << what;
+}
+
+// The caller's runtime folder is never touched: no lock, no note.
+class DesktopCoordinates : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        fake = Fake{};
+        unsetenv("XDG_RUNTIME_DIR");
+    }
+    void TearDown() override {
+        WinTerminate(1);
+        unsetenv("DESKSLIM_DESKTOP");
+    }
+};
+
+// PM's origin is the desktop window's lower-left corner, y up; the
+// desktop's is the top-left corner of the whole screen area, y down. The
+// client and the title bar are placed within the frame.
+TEST_F(DesktopCoordinates, QueriesFlipTheDesktopsRectanglesIntoPm) {
+    struct Case {
+        const char* name;
+        DeskRect area, outer, inner;
+        PmRect desktop, frame, client, titleBar;
+    };
+    const Case cases[] = {
+        {"decorated frame on a monitor at 0,0",
+         {0, 0, 1024, 768},
+         {100, 200, 400, 300},
+         {104, 230, 392, 266},
+         {0, 0, 1024, 768},
+         {100, 268, 400, 300},
+         {4, 4, 392, 266},
+         {0, 270, 400, 30}},
+        {"monitor right of and below another",
+         {1920, 100, 1280, 1024},
+         {2000, 300, 400, 300},
+         {2000, 320, 400, 280},
+         {0, 0, 1280, 1024},
+         {80, 524, 400, 300},
+         {0, 0, 400, 280},
+         {0, 280, 400, 20}},
+        {"frame filling the monitor",
+         {0, 0, 800, 600},
+         {0, 0, 800, 600},
+         {0, 0, 800, 600},
+         {0, 0, 800, 600},
+         {0, 0, 800, 600},
+         {0, 0, 800, 600},
+         {0, 600, 800, 0}},
+        {"frame reaching past the monitor's edges",
+         {0, 0, 800, 600},
+         {-50, 500, 300, 200},
+         {-50, 500, 300, 200},
+         {0, 0, 800, 600},
+         {-50, -100, 300, 200},
+         {0, 0, 300, 200},
+         {0, 200, 300, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fake.area = c.area;
+        fake.outer = c.outer;
+        fake.inner = c.inner;
+        ConnectTo("fake-file");
+        ExpectPm(Query(kDesktopWindow), c.desktop, "desktop window");
+        ExpectPm(Query(kFrame), c.frame, "frame");
+        ExpectPm(Query(kClient), c.client, "client");
+        ExpectPm(Query(kTitleBar), c.titleBar, "title bar");
+    }
+}
+
+// A resize keeps the frame's lower-left corner; a move puts that corner at
+// (x, y) of the desktop window. Whatever is asked stays within the extent
+// limit, and sizes at 1 or more.
+TEST_F(DesktopCoordinates, PlacingTheFrameKeepsOrMovesItsLowerLeftCorner) {
+    constexpr int32_t kMax = 32767;
+    struct Case {
+        const char* name;
+        DeskRect area;
+        int32_t x, y, cx, cy;
+        uint32_t flags;
+        DeskRect want; // what the desktop is asked for; outer unchanged: not asked
+    };
+    const DeskRect outer = {100, 200, 400, 300}; // lower-left corner at (100, 500)
+    const DeskRect monitor = {1920, 100, 1280, 1024};
+    const Case cases[] = {
+        {"narrower", {0, 0, 1024, 768}, 0, 0, 70, 300, SWP_SIZE, {100, 200, 70, 300}},
+        {"lower: the top moves down",
+         {0, 0, 1024, 768},
+         0,
+         0,
+         70,
+         250,
+         SWP_SIZE,
+         {100, 250, 70, 250}},
+        {"taller: the top moves up",
+         {0, 0, 1024, 768},
+         0,
+         0,
+         400,
+         450,
+         SWP_SIZE,
+         {100, 50, 400, 450}},
+        {"position ignored without SWP_MOVE",
+         {0, 0, 1024, 768},
+         9,
+         9,
+         70,
+         300,
+         SWP_SIZE,
+         {100, 200, 70, 300}},
+        {"moved", {0, 0, 1024, 768}, 10, 20, 0, 0, SWP_MOVE, {10, 448, 400, 300}},
+        {"moved on an offset monitor", monitor, 10, 20, 0, 0, SWP_MOVE, {1930, 804, 400, 300}},
+        {"moved and sized", monitor, 0, 0, 70, 200, SWP_MOVE | SWP_SIZE, {1920, 924, 70, 200}},
+        {"size 0 and below", {0, 0, 1024, 768}, 0, 0, 0, -5, SWP_SIZE, {100, 499, 1, 1}},
+        {"size past the limit",
+         {0, 0, 1024, 768},
+         0,
+         0,
+         100000,
+         INT32_MAX,
+         SWP_SIZE,
+         {100, 500 - kMax, kMax, kMax}},
+        {"move past the limit",
+         {0, 0, 1024, 768},
+         INT32_MAX,
+         INT32_MIN,
+         0,
+         0,
+         SWP_MOVE,
+         {kMax, kMax - 300, 400, 300}},
+        {"move before the limit",
+         monitor,
+         INT32_MIN,
+         INT32_MAX,
+         0,
+         0,
+         SWP_MOVE,
+         {-kMax, -kMax, 400, 300}},
+        {"top cut at the limit",
+         {0, 0, 1024, 768},
+         0,
+         -32000,
+         400,
+         2000,
+         SWP_MOVE | SWP_SIZE,
+         {0, kMax - 2000, 400, 2000}},
+        {"the same size: nothing asked", {0, 0, 1024, 768}, 0, 0, 400, 300, SWP_SIZE, outer},
+        {"the same place: nothing asked", {0, 0, 1024, 768}, 100, 268, 0, 0, SWP_MOVE, outer},
+        {"neither size nor move", {0, 0, 1024, 768}, 1, 2, 3, 4, SWP_ZORDER, outer},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fake = Fake{};
+        fake.area = c.area;
+        fake.outer = outer;
+        fake.inner = outer;
+        ConnectTo("fake-file");
+        EXPECT_EQ(WinSetWindowPos(kFrame, HWND_TOP, c.x, c.y, c.cx, c.cy, c.flags), 1);
+        EXPECT_EQ(fake.outer, c.want);
+        bool asked = !(c.want == outer);
+        EXPECT_EQ(fake.placed, asked ? 1 : 0);
+        EXPECT_EQ(fake.activated, 0);
+    }
+}
+
+TEST_F(DesktopCoordinates, ClientAndTitleBarAreLaidOutByOthers) {
+    ConnectTo("fake-file");
+    for (HWND hwnd : {kClient, kTitleBar}) {
+        EXPECT_EQ(WinSetWindowPos(hwnd, HWND_TOP, 0, 0, 10, 10, SWP_SIZE | SWP_MOVE), 1) << hwnd;
+    }
+    EXPECT_EQ(fake.placed, 0);
+    EXPECT_EQ(WinSetWindowPos(kDesktopWindow, HWND_TOP, 0, 0, 10, 10, SWP_SIZE), 0);
+    EXPECT_EQ(WinSetWindowPos(kFrame, HWND_TOP, 0, 0, 0, 0, SWP_ACTIVATE), 1);
+    EXPECT_EQ(fake.placed, 0);
+    EXPECT_EQ(fake.activated, 1);
+    EXPECT_EQ(WinSetWindowPos(kFrame, HWND_TOP, 0, 0, 70, 300, SWP_SIZE | SWP_ACTIVATE), 1);
+    EXPECT_EQ(fake.outer, (DeskRect{100, 200, 70, 300}));
+    EXPECT_EQ(fake.activated, 2);
+}
+
+// A private runtime folder, $XDG_RUNTIME_DIR while it lives.
+struct PrivateRuntime {
+    PrivateRuntime() {
+        char pattern[] = "/tmp/deskslim-desktop-test-XXXXXX";
+        EXPECT_NE(mkdtemp(pattern), nullptr);
+        path = pattern;
+        setenv("XDG_RUNTIME_DIR", path.c_str(), 1);
+    }
+    ~PrivateRuntime() {
+        std::string command = "rm -rf '" + path + "'";
+        EXPECT_EQ(system(command.c_str()), 0);
+        unsetenv("XDG_RUNTIME_DIR");
+    }
+    PrivateRuntime(const PrivateRuntime&) = delete;
+    PrivateRuntime& operator=(const PrivateRuntime&) = delete;
+    std::string path;
+};
 
 // A private runtime folder for each test, and a session on the named desktop.
 class DesktopMemory : public ::testing::Test {
   protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/deskslim-desktop-test-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        runtime = pattern;
-        setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
-        fake = Fake{};
-    }
+    void SetUp() override { fake = Fake{}; }
     void TearDown() override {
         WinTerminate(1);
-        std::string command = "rm -rf '" + runtime + "'";
-        ASSERT_EQ(system(command.c_str()), 0);
-        unsetenv("XDG_RUNTIME_DIR");
         unsetenv("DESKSLIM_DESKTOP");
     }
-    static void Connect(const char* desktop) {
-        WinTerminate(1);
-        setenv("DESKSLIM_DESKTOP", desktop, 1);
-        ASSERT_EQ(WinInitialize(0), 1u);
-    }
+    static void Connect(const char* desktop) { ConnectTo(desktop); }
     std::string Folder() const { return runtime + "/deskslim"; }
     std::string NoteFile() const { return Folder() + "/fake-file-000000000000abcd"; }
     static bool Query(FRAMEMEMORY* memory) { return WinQueryFrameMemory(kFrame, memory) != 0; }
@@ -108,7 +364,8 @@ class DesktopMemory : public ::testing::Test {
     static void WriteFile(const std::string& path, const std::string& text) {
         std::ofstream(path, std::ios::binary) << text;
     }
-    std::string runtime;
+    PrivateRuntime folder;
+    std::string runtime = folder.path;
 };
 
 mode_t ModeOf(const std::string& path) {
@@ -248,12 +505,56 @@ TEST_F(DesktopMemory, DesktopThatKeepsNotesOnWindowsIsAsked) {
     ASSERT_TRUE(Set(0, 0));
     EXPECT_EQ(fake.remembered, 2);
     EXPECT_EQ(fake.onWindow.cxBefore, 0);
-    EXPECT_FALSE(Exists(Folder())); // no file for such a desktop
+    EXPECT_FALSE(Exists(Folder() + "/fake-window-000000000000abcd")); // no file for such a desktop
 
     fake.onWindow = FRAMEMEMORY{-3, 70}; // what the window holds is checked
     EXPECT_FALSE(Query(&memory));
     EXPECT_FALSE(Set(40000, 70));
     EXPECT_EQ(fake.remembered, 2);
+}
+
+// Any program of the session can write a note, on the window or in its
+// file: the width a toggle widens back to is never more than the /RESTORE
+// width, the desktop window's, whatever the note says.
+TEST_F(DesktopMemory, RecalledWidthIsNoWiderThanTheDesktopWindow) {
+    struct Case {
+        const char* desktop;
+        DeskRect area;
+        FRAMEMEMORY note;
+        FRAMEMEMORY recalled;
+    };
+    const DeskRect screen = {0, 0, 1024, 768};
+    const DeskRect monitor = {1920, 0, 1280, 1024};
+    const Case cases[] = {
+        {"fake-file", screen, {32767, 70}, {1024, 70}},
+        {"fake-window", screen, {32767, 70}, {1024, 70}},
+        {"fake-window", monitor, {1281, 70}, {1280, 70}},
+        {"fake-window", monitor, {1280, 70}, {1280, 70}},
+        {"fake-file", screen, {400, 70}, {400, 70}},
+        {"fake-window", screen, {1, 70}, {1, 70}},
+        {"fake-window", screen, {70, 32767}, {70, 32767}}, // the width after is only compared
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.desktop) + " " + std::to_string(c.note.cxBefore));
+        fake = Fake{};
+        fake.area = c.area;
+        fake.onWindow = c.note;
+        if (strcmp(c.desktop, "fake-file") == 0) {
+            mkdir(Folder().c_str(), 0700);
+            WriteFile(NoteFile(), std::to_string(c.note.cxBefore) + " " +
+                                      std::to_string(c.note.cxAfter) + "\n");
+        }
+        Connect(c.desktop);
+        FRAMEMEMORY memory = {};
+        ASSERT_TRUE(Query(&memory));
+        EXPECT_EQ(memory.cxBefore, c.recalled.cxBefore);
+        EXPECT_EQ(memory.cxAfter, c.recalled.cxAfter);
+    }
+    // With no width to hold it to, the note is none: the toggle narrows.
+    fake.hasArea = false;
+    Connect("fake-window");
+    FRAMEMEMORY memory = {};
+    EXPECT_FALSE(Query(&memory));
 }
 
 TEST_F(DesktopMemory, OnlyTheFrameHasANote) {
@@ -266,6 +567,167 @@ TEST_F(DesktopMemory, OnlyTheFrameHasANote) {
     EXPECT_EQ(WinSetFrameMemory(kFrame, nullptr), 0);
     EXPECT_EQ(WinQueryFrameMemory(kFrame, nullptr), 0);
     EXPECT_EQ(fake.remembered, 0);
+}
+
+} // namespace
+
+namespace {
+
+// What a run tells on standard error under --verbose.
+class Told : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        fake = Fake{};
+        WinTerminate(1);
+        unsetenv("XDG_RUNTIME_DIR");
+        fflush(stderr);
+        saved = dup(STDERR_FILENO);
+        file = tmpfile();
+        ASSERT_NE(file, nullptr);
+        dup2(fileno(file), STDERR_FILENO);
+        WinSetVerbose(1);
+    }
+    void TearDown() override {
+        WinTerminate(1);
+        WinSetVerbose(0);
+        dup2(saved, STDERR_FILENO);
+        close(saved);
+        fclose(file);
+        unsetenv("DESKSLIM_DESKTOP");
+    }
+    // Everything told since the test began.
+    std::string Lines() {
+        std::string text;
+        rewind(file);
+        char chunk[256];
+        size_t got;
+        while ((got = fread(chunk, 1, sizeof chunk, file)) > 0) {
+            text.append(chunk, got);
+        }
+        return text;
+    }
+    int saved = -1;
+    FILE* file = nullptr;
+};
+
+void ExpectTold(const std::string& lines, std::initializer_list<const char*> wanted) {
+    for (const char* line : wanted) {
+        EXPECT_NE(lines.find(std::string("deskslim: ") + line + "\n"), std::string::npos)
+            << "[" << line << "] in:\n"
+            << lines;
+    }
+}
+
+TEST_F(Told, TheChoiceOfTheDesktopAndWhyOthersWerePassedOver) {
+    struct Case {
+        const char* hint; // DESKSLIM_DESKTOP; null: unset
+        std::initializer_list<const char*> told;
+    };
+    const Case cases[] = {
+        {nullptr,
+         {"fake-absent: passed over: it is never there", "fake-file: chosen: keeps no notes"}},
+        {"fake-absent",
+         {"DESKSLIM_DESKTOP=fake-absent: trying fake-absent alone",
+          "fake-absent: passed over: it is never there",
+          "no desktop could be reached: nothing is changed"}},
+        {"FAKE-Window",
+         {"DESKSLIM_DESKTOP=FAKE-Window: trying fake-window alone",
+          "fake-window: chosen: keeps notes on windows"}},
+        // A name deskslim does not know is as none at all.
+        {"wayland",
+         {"DESKSLIM_DESKTOP=wayland names no desktop of this deskslim (fake-absent, fake-file, "
+          "fake-window): ignored",
+          "fake-absent: passed over: it is never there", "fake-file: chosen: keeps no notes"}},
+    };
+    for (const Case& c : cases) {
+        WinTerminate(1);
+        if (c.hint != nullptr) {
+            setenv("DESKSLIM_DESKTOP", c.hint, 1);
+        } else {
+            unsetenv("DESKSLIM_DESKTOP");
+        }
+        bool reached = WinInitialize(0) != NULLHANDLE;
+        EXPECT_EQ(reached, c.hint == nullptr || strcmp(c.hint, "fake-absent") != 0)
+            << (c.hint != nullptr ? c.hint : "unset");
+        ExpectTold(Lines(), c.told);
+    }
+}
+
+TEST_F(Told, TheTargetAndEachAskedAndConfirmedFrame) {
+    setenv("DESKSLIM_DESKTOP", "fake-file", 1);
+    ASSERT_EQ(WinInitialize(0), 1u);
+    ASSERT_EQ(WinQueryWindow(kDesktopWindow, QW_PREVTOP), kFrame);
+    WinSetWindowPos(kFrame, HWND_BOTTOM, 0, 0, 70, 300, SWP_SIZE);
+    WinSetWindowPos(kFrame, NULLHANDLE, 0, 0, 0, 0, SWP_ACTIVATE);
+    ExpectTold(Lines(), {"target: window 43981", "frame: is 400x300 at 100,200",
+                         "frame: asked 70x300 at 100,200", "frame: confirmed 70x300 at 100,200",
+                         "activated"});
+}
+
+// A run waits for another one that holds the user's lock, and gives up,
+// changing nothing, when it would have too little of its deadline left.
+// Without a runtime folder there is no lock to take.
+TEST_F(Told, TheLockAndHowLongTheRunWaitedForIt) {
+    setenv("DESKSLIM_DESKTOP", "fake-file", 1);
+    ASSERT_EQ(WinInitialize(0), 1u);
+    WinTerminate(1);
+    ExpectTold(Lines(), {"lock: none: $XDG_RUNTIME_DIR names no folder of this user's to hold it, "
+                         "so runs at the same time are not kept apart"});
+
+    PrivateRuntime runtime;
+    ASSERT_EQ(WinInitialize(0), 1u);
+    ExpectTold(Lines(), {"lock: taken"});
+    std::string lock = runtime.path + "/deskslim/lock";
+    int other = open(lock.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(other, 0);
+    EXPECT_NE(flock(other, LOCK_EX | LOCK_NB), 0); // held by the run
+    WinTerminate(1);
+    ASSERT_EQ(flock(other, LOCK_EX | LOCK_NB), 0); // let go at its end
+
+    size_t before = Lines().size();
+    EXPECT_EQ(WinInitialize(0), NULLHANDLE);
+    std::string told = Lines().substr(before);
+    EXPECT_EQ(told.rfind("deskslim: lock: gave up after ", 0), 0u) << told;
+    EXPECT_NE(told.find(" ms: another deskslim runs; nothing is changed\n"), std::string::npos)
+        << told;
+    EXPECT_EQ(told.find("chosen"), std::string::npos) << told; // no desktop was opened
+    FRAMEMEMORY memory = {400, 70};
+    EXPECT_EQ(WinQueryWindow(kDesktopWindow, QW_PREVTOP), NULLHANDLE);
+    EXPECT_EQ(WinSetFrameMemory(kFrame, &memory), 0);
+    EXPECT_EQ(fake.placed + fake.activated, 0);
+
+    ASSERT_EQ(flock(other, LOCK_UN), 0);
+    close(other);
+    EXPECT_EQ(WinInitialize(0), 1u);
+}
+
+} // namespace
+
+namespace {
+
+// The session's names as a desktop session sets them, one of them or none.
+TEST(DeskSession, NamesOneOfTheColonSeparatedNamesInAnyCase) {
+    struct Case {
+        const char* names; // XDG_CURRENT_DESKTOP; null: unset
+        bool gnome;
+    };
+    const Case cases[] = {
+        {"GNOME", true},    {"ubuntu:GNOME", true},
+        {"gnome", true},    {"GNOME-Classic:GNOME", true},
+        {"::GNOME:", true}, {"GNOME-Flashback", false},
+        {"KDE", false},     {"XGNOME", false},
+        {"GNOM", false},    {"", false},
+        {nullptr, false},
+    };
+    for (const Case& c : cases) {
+        if (c.names != nullptr) {
+            setenv("XDG_CURRENT_DESKTOP", c.names, 1);
+        } else {
+            unsetenv("XDG_CURRENT_DESKTOP");
+        }
+        EXPECT_EQ(DeskSessionIs("GNOME"), c.gnome) << (c.names != nullptr ? c.names : "unset");
+    }
+    unsetenv("XDG_CURRENT_DESKTOP");
 }
 
 } // namespace

@@ -16,13 +16,14 @@ using Calls = std::vector<std::string>;
 struct Settings {
     int32_t language, beep, restore, noTaskList, width;
     int32_t toggle = 0;
+    int32_t verbose = 0;
     bool operator==(const Settings&) const = default;
 };
 
 std::ostream& operator<<(std::ostream& out, const Settings& s) {
     return out << "{language " << s.language << ", beep " << s.beep << ", restore " << s.restore
                << ", noTaskList " << s.noTaskList << ", width " << s.width << ", toggle "
-               << s.toggle << "}";
+               << s.toggle << ", verbose " << s.verbose << "}";
 }
 
 // Scans arguments into fresh settings whose language starts as given.
@@ -35,7 +36,8 @@ Settings ParseOptions(std::vector<std::string> args, int32_t language = 0) {
     }
     ScanCommandLine(static_cast<int32_t>(argv.size()), argv.data(), OnToolOption, 0);
     return {toolSettings.language,   toolSettings.beep,  toolSettings.restore,
-            toolSettings.noTaskList, toolSettings.width, toolSettings.toggle};
+            toolSettings.noTaskList, toolSettings.width, toolSettings.toggle,
+            toolSettings.verbose};
 }
 
 struct OptionCase {
@@ -113,6 +115,32 @@ TEST(ToolOptions, RecordWhatTheVocabularySays) {
         {{"/T", "/SIZE:120"}, 0, {0, 0, 0, 0, 120, 1}},
         {{"/TOG", "/TOGGLES", "TOGGLE"}, 0, defaults},
         {{"--help", "--version", "-h", "/?"}, 0, defaults}, // answered before the scan
+        // The GNU forms beside the PM ones; a value without digits is none.
+        {{"--size=120"}, 0, {0, 0, 0, 0, 120}},
+        {{"--SIZE=120"}, 0, {0, 0, 0, 0, 120}},
+        {{"--size", "120"}, 0, {0, 0, 0, 0, 120}},
+        {{"--size:120"}, 0, {0, 0, 0, 0, 120}},
+        {{"--size=-5"}, 0, {0, 0, 0, 0, -5}},
+        {{"--size= 12abc"}, 0, {0, 0, 0, 0, 12}},
+        {{"--size=abc"}, 0, defaults},
+        {{"--size="}, 0, defaults},
+        {{"--size"}, 0, defaults},
+        {{"--size", ""}, 0, defaults},
+        {{"--size", "abc"}, 0, defaults},
+        {{"--size", "/R", "120"}, 0, {0, 0, 1, 0, 70}},
+        {{"--size", "120", "130"}, 0, {0, 0, 0, 0, 120}},
+        {{"/SIZE:7", "--size", "9"}, 0, {0, 0, 0, 0, 9}},
+        {{"--size=9", "/S:7"}, 0, {0, 0, 0, 0, 7}},
+        {{"--sizes=5", "--siz=5", "--size-5"}, 0, defaults},
+        {{"--restore"}, 0, {0, 0, 1, 0, 70}},
+        {{"--toggle"}, 0, {0, 0, 0, 0, 70, 1}},
+        {{"--toggle", "--size=120"}, 0, {0, 0, 0, 0, 120, 1}},
+        {{"/V"}, 0, {0, 0, 0, 0, 70, 0, 1}},
+        {{"-v"}, 0, {0, 0, 0, 0, 70, 0, 1}},
+        {{"/VERBOSE"}, 0, {0, 0, 0, 0, 70, 0, 1}},
+        {{"--verbose"}, 0, {0, 0, 0, 0, 70, 0, 1}},
+        {{"--verbose:no", "-V"}, 0, {0, 0, 0, 0, 70, 0, 1}},
+        {{"--verb", "-verbosely"}, 0, defaults},
     };
     for (const OptionCase& c : cases) {
         std::string shown;
@@ -461,20 +489,35 @@ TEST(Relayout, ToggleRunsToTheEndWithoutAFrame) {
 
 struct ProcessResult {
     int exitCode;
-    std::string output;
+    std::string output; // standard output
+    std::string errors; // standard error
 };
 
+std::string ReadAll(int fd) {
+    std::string text;
+    char chunk[256];
+    ssize_t got;
+    while ((got = read(fd, chunk, sizeof chunk)) > 0) {
+        text.append(chunk, static_cast<size_t>(got));
+    }
+    close(fd);
+    return text;
+}
+
 // Runs the whole program, linked with the simulated desktop, as a process.
+// What it writes is small enough for both pipes to hold it.
 ProcessResult RunProgram(const std::vector<std::string>& args) {
     int out[2];
-    if (pipe(out) != 0) {
-        return {-1, "pipe failed"};
+    int err[2];
+    if (pipe(out) != 0 || pipe(err) != 0) {
+        return {-1, "pipe failed", ""};
     }
     pid_t pid = fork();
     if (pid == 0) {
         dup2(out[1], 1);
-        dup2(out[1], 2);
+        dup2(err[1], 2);
         close(out[0]);
+        close(err[0]);
         std::vector<char*> argv = {const_cast<char*>(DESKSLIM_SIM_PROGRAM)};
         for (const std::string& arg : args) {
             argv.push_back(const_cast<char*>(arg.c_str()));
@@ -484,16 +527,12 @@ ProcessResult RunProgram(const std::vector<std::string>& args) {
         _exit(127);
     }
     close(out[1]);
-    std::string output;
-    char chunk[256];
-    ssize_t got;
-    while ((got = read(out[0], chunk, sizeof chunk)) > 0) {
-        output.append(chunk, static_cast<size_t>(got));
-    }
-    close(out[0]);
+    close(err[1]);
+    std::string output = ReadAll(out[0]);
+    std::string errors = ReadAll(err[0]);
     int status = 0;
     waitpid(pid, &status, 0);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output, errors};
 }
 
 TEST(Program, EndsWithOneAndSaysNothing) {
@@ -512,7 +551,37 @@ TEST(Program, EndsWithOneAndSaysNothing) {
         ProcessResult run = RunProgram(args);
         EXPECT_EQ(run.exitCode, 1) << (args.empty() ? "no arguments" : args[0]);
         EXPECT_EQ(run.output, "") << (args.empty() ? "no arguments" : args[0]);
+        EXPECT_EQ(run.errors, "") << (args.empty() ? "no arguments" : args[0]);
     }
+}
+
+// With --verbose the run tells what it did with the command line on
+// standard error, wherever the option stands, and still ends with 1.
+TEST(Program, VerboseTellsWhatItIgnoredOnStandardError) {
+    struct Case {
+        std::vector<std::string> args;
+        std::vector<std::string> told;
+    };
+    const Case cases[] = {
+        {{"-v", "/Q"},
+         {"deskslim: ignored the option /Q: not one of deskslim's (deskslim --help)"}},
+        {{"abc", "--verbose"}, {"deskslim: ignored the argument abc: deskslim takes options only"}},
+        {{"/V", "--size=x"}, {"deskslim: ignored --size X: not a number of pixels"}},
+        {{"/V", "--size"}, {}},
+        {{"--size", "-v"}, {"deskslim: ignored --size: no number follows it"}},
+        {{"/V", "--size", "\x1b[2J"}, {"deskslim: ignored --size ?[2J: not a number of pixels"}},
+    };
+    for (const Case& c : cases) {
+        ProcessResult run = RunProgram(c.args);
+        EXPECT_EQ(run.exitCode, 1) << c.args[0] << " " << c.args[1];
+        EXPECT_EQ(run.output, "") << c.args[0] << " " << c.args[1];
+        for (const std::string& line : c.told) {
+            EXPECT_NE(run.errors.find(line + "\n"), std::string::npos)
+                << c.args[0] << " " << c.args[1] << ": " << run.errors;
+        }
+        EXPECT_EQ(run.errors.find("/PATH"), std::string::npos) << run.errors;
+    }
+    EXPECT_EQ(RunProgram({"/Q", "abc", "--size=x"}).errors, "");
 }
 
 TEST(Program, AnswersHelpAndVersionAndExitsWithZero) {
@@ -546,12 +615,14 @@ TEST(Program, AnswersHelpAndVersionAndExitsWithZero) {
         ProcessResult run = RunProgram(c.args);
         EXPECT_EQ(run.exitCode, c.exitCode) << c.args[0];
         EXPECT_EQ(run.output, c.output) << c.args[0];
+        EXPECT_EQ(run.errors, "") << c.args[0];
     }
 }
 
 TEST(Program, UsageNamesEveryOptionAndTheManual) {
     const std::string usage = toolUsage;
     for (const char* word : {"/SIZE:n", "/RESTORE", "/TOGGLE", "/LANG", "/BEEP", "/NOTASKLIST",
+                             "--size=n", "--size n", "--restore", "--toggle", "--verbose", "-v",
                              "--help", "-h", "/?", "--version", "man deskslim"}) {
         EXPECT_NE(usage.find(word), std::string::npos) << word;
     }

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "reference.h"
 
@@ -33,9 +34,10 @@ std::string ReadFile(const std::string& path) {
     return text;
 }
 
-// Runs the command with standard input from inputPath and standard output to
-// outputPath (a fresh file when empty).
-CommandRun RunWiden(const std::string& inputPath, std::string outputPath = "") {
+// Runs the command with standard input from inputPath, standard output to
+// outputPath (a fresh file when empty) and the arguments given.
+CommandRun RunWiden(const std::string& inputPath, std::string outputPath = "",
+                    std::vector<std::string> arguments = {}) {
     char dir[] = "/tmp/widen-test-XXXXXX";
     EXPECT_NE(mkdtemp(dir), nullptr);
     std::string errorPath = std::string(dir) + "/errors";
@@ -54,7 +56,12 @@ CommandRun RunWiden(const std::string& inputPath, std::string outputPath = "") {
         dup2(in, 0);
         dup2(out, 1);
         dup2(err, 2);
-        execl(DESKSLIM_WIDEN_PROGRAM, DESKSLIM_WIDEN_PROGRAM, static_cast<char*>(nullptr));
+        std::vector<char*> argv = {const_cast<char*>(DESKSLIM_WIDEN_PROGRAM)};
+        for (std::string& argument : arguments) {
+            argv.push_back(argument.data());
+        }
+        argv.push_back(nullptr);
+        execv(DESKSLIM_WIDEN_PROGRAM, argv.data());
         _exit(127);
     }
     int status = 0;
@@ -129,6 +136,36 @@ TEST(WidenCommand, ReportsReadAndWriteErrorsWithStatusTwo) {
     unlink(path);
     EXPECT_EQ(full.status, 2);
     EXPECT_NE(full.errors.find("cannot write standard output"), std::string::npos);
+}
+
+TEST(WidenCommand, AnswersItsOptionsAndNamesAnArgumentItDoesNotKnow) {
+    struct Case {
+        std::vector<std::string> arguments;
+        int status;
+        const char* output; // the start of standard output
+        const char* errors; // the start of standard error
+    };
+    const Case cases[] = {
+        {{"--help"}, 0, "usage: deskslim-widen < input > output\n", ""},
+        {{"--version"}, 0, "deskslim-widen " DESKSLIM_VERSION "\n", ""},
+        {{"--version", "--help"}, 0, "deskslim-widen ", ""},
+        {{"-x"}, 2, "", "deskslim-widen: unknown argument '-x'\nusage: "},
+        {{"--help", "file.txt"}, 2, "", "deskslim-widen: unknown argument 'file.txt'\n"},
+        {{""}, 2, "", "deskslim-widen: unknown argument ''\n"},
+    };
+    for (const Case& c : cases) {
+        // Standard input is text to widen: an answer must not touch it.
+        CommandRun run = RunWiden("/dev/null", "", c.arguments);
+        std::string name = testing::PrintToString(c.arguments);
+        EXPECT_EQ(run.status, c.status) << name;
+        EXPECT_EQ(run.output.rfind(c.output, 0), 0u) << name << ": " << run.output;
+        EXPECT_EQ(run.errors.rfind(c.errors, 0), 0u) << name << ": " << run.errors;
+        if (c.status == 0) {
+            EXPECT_EQ(run.errors, "") << name;
+        } else {
+            EXPECT_EQ(run.output, "") << name;
+        }
+    }
 }
 
 } // namespace

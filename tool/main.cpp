@@ -11,6 +11,7 @@ int main(int argc, char** argv) {
         fputs(request == TOOL_HELP ? toolUsage : toolVersion, stdout);
         return fflush(stdout) == 0 && ferror(stdout) == 0 ? 0 : 1;
     }
+    WinSetVerbose(ToolVerboseOf(argc, argv));
     HAB hab = WinInitialize(0);
     HMQ queue = WinCreateMsgQueue(hab, 0);
     toolSettings.language = IsJapaneseCodePage();

@@ -22,10 +22,12 @@ typedef struct ToolSettings {
     int32_t noTaskList; /* set by /NT, /NOTASKLIST */
     int32_t width;      /* frame width in pixels */
     int32_t toggle;     /* narrow, or widen back a frame a toggle narrowed */
+    int32_t verbose;    /* tell each step on standard error */
+    int32_t sizeNext;   /* "--size" came last: the next plain argument is its value */
 } ToolSettings;
 
 #define TOOL_SETTINGS_INIT                                                                         \
-    { 0, 0, 0, 0, TOOL_DEFAULT_WIDTH, 0 }
+    { 0, 0, 0, 0, TOOL_DEFAULT_WIDTH, 0, 0, 0 }
 
 /* The one settings record of the process. */
 extern ToolSettings toolSettings;
@@ -38,6 +40,11 @@ extern ToolSettings toolSettings;
 
 /* The first of those arguments decides; TOOL_RUN when there is none. */
 int ToolRequestOf(int argc, char** argv);
+
+/* 1 when the command line asks for each step to be told ("/V", "-v",
+ * "--verbose"): decided before anything connects to the desktop, so that
+ * the choice of the desktop is told too. */
+int ToolVerboseOf(int argc, char** argv);
 
 /* The texts printed for TOOL_HELP and TOOL_VERSION, each ending in a new
  * line. */

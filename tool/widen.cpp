@@ -92,19 +92,29 @@ bool WriteAll(const char* bytes, size_t n) {
     return true;
 }
 
-int Usage(FILE* to, int status) {
-    fputs("usage: deskslim-widen < input > output\n"
-          "Widens half-width katakana in Shift-JIS text to full-width characters.\n",
-          to);
-    return status;
+constexpr char kUsage[] =
+    "usage: deskslim-widen < input > output\n"
+    "Widens half-width katakana in Shift-JIS text to full-width characters.\n";
+
+// Answers --help and --version; any other argument is a mistake, named
+// with the usage so that a typo shows at once.
+int AnswerArguments(int argc, char** argv) {
+    for (int i = 1; i < argc; i++) {
+        if (strcmp(argv[i], "--help") != 0 && strcmp(argv[i], "--version") != 0) {
+            fprintf(stderr, "deskslim-widen: unknown argument '%s'\n%s", argv[i], kUsage);
+            return kFailure;
+        }
+    }
+    fputs(strcmp(argv[1], "--help") == 0 ? kUsage : "deskslim-widen " DESKSLIM_VERSION "\n",
+          stdout);
+    return fflush(stdout) == 0 && ferror(stdout) == 0 ? 0 : kFailure;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
     if (argc > 1) {
-        bool help = argc == 2 && strcmp(argv[1], "--help") == 0;
-        return Usage(help ? stdout : stderr, help ? 0 : kFailure);
+        return AnswerArguments(argc, argv);
     }
     size_t held = 0; // bytes at the front still waiting for what follows them
     for (;;) {

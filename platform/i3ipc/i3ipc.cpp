@@ -16,21 +16,35 @@
 #include "platform/deadline.h"
 #include "platform/desktop.h"
 #include "platform/i3ipc/ipc.h"
+#include "platform/i3ipc/module.h"
 #include "platform/i3ipc/tree.h"
+#include "platform/tell.h"
+#include "platform/x11/display.h"
 #include "platform/x11/root.h"
 
 namespace {
 
-constexpr int32_t kConnectMs = 200; // a live compositor accepts at once
-constexpr int32_t kReplyMs = 500;   // longest wait for one reply
-constexpr size_t kMaxPath = 108;    // what a Unix socket address holds
-constexpr int32_t kMaxExtent = 32767;
+constexpr int32_t kConnectMs = 200;      // a live compositor accepts at once
+constexpr int32_t kReplyMs = 500;        // longest wait for one reply
+constexpr int32_t kClientAnswerMs = 100; // a client commits a new size well within this
+constexpr size_t kMaxPath = 108;         // what a Unix socket address holds
+
+// The last new size a floating window's client was given on sway, checked
+// once more before the run ends (ConfirmLastPlace).
+struct LastPlace {
+    bool raced = false;                // it came before the client could answer the one before
+    int64_t changedMs = INT64_MIN / 2; // when (DeadlineNowMs)
+    DeskRect outer;                    // what was asked
+    DeskRect shown;                    // what the tree showed for it
+};
 
 struct Connection {
     int fd = -1; // -1: none
     bool sway = false;
     uint64_t target = 0; // 0: none
-    simdjson::padded_string reply;
+    I3Window found;      // the target as it was found, for --verbose
+    LastPlace last;
+    I3Reply reply = {};
 };
 
 Connection ipc;
@@ -60,48 +74,87 @@ bool Run(const char* command) {
     return Ask(I3_RUN_COMMAND, command) && I3CommandsSucceeded(ipc.reply);
 }
 
-// $SWAYSOCK, else $I3SOCK, else the X root window's word.
+// $SWAYSOCK, else $I3SOCK, else the X root window's word, read on the run's
+// display (which the X11 desktop then takes). On Wayland the X root is
+// Xwayland's, where no i3 runs: it is not asked, and not started for it.
 bool SocketPath(char* path, size_t size) {
     for (const char* name : {"SWAYSOCK", "I3SOCK"}) {
         const char* value = getenv(name);
         if (value != nullptr && value[0] != '\0') {
             size_t length = strlen(value);
             if (length >= size) {
+                TellWhy("$%s is too long for a socket's name", name);
                 return false;
             }
             memcpy(path, value, length + 1);
             return true;
         }
     }
-    return X11RootText("I3_SOCKET_PATH", path, size);
+    const char* wayland = getenv("WAYLAND_DISPLAY");
+    if (wayland != nullptr && wayland[0] != '\0') {
+        TellWhy("no socket named: $SWAYSOCK and $I3SOCK are unset, and on Wayland no X root "
+                "names i3's");
+        return false;
+    }
+    const X11Display* display = X11RunDisplay();
+    if (display == nullptr || !X11RootText(*display, "I3_SOCKET_PATH", path, size)) {
+        TellWhy("no socket named: $SWAYSOCK and $I3SOCK are unset, and no X root names one");
+        return false;
+    }
+    return true;
 }
 
 int Open(int /*forced*/) {
     char path[kMaxPath];
     Drop();
     ipc.target = 0;
+    ipc.last = LastPlace{};
     if (!SocketPath(path, sizeof path)) {
         return 0;
     }
     ipc.fd = I3Connect(path, kConnectMs);
-    if (ipc.fd < 0 || !Ask(I3_GET_VERSION, "") || !I3ReadVersion(ipc.reply, &ipc.sway)) {
+    if (ipc.fd < 0) {
+        TellWhy("nothing answers on %s", path);
+        return 0;
+    }
+    if (!I3LoadModule()) { // simdjson comes with it
         Drop();
         return 0;
     }
+    if (!Ask(I3_GET_VERSION, "") || !I3ReadVersion(ipc.reply, &ipc.sway)) {
+        Drop();
+        TellWhy("%s does not answer as i3 or sway would", path);
+        return 0;
+    }
+    // The desktops after this one are not tried: nothing needs X now.
+    X11CloseRunDisplay();
+    TellWhy("%s on %s", ipc.sway ? "sway" : "i3", path);
     return 1;
 }
 
 void Close() {
     Drop();
     ipc.target = 0;
-    ipc.reply = simdjson::padded_string();
+    ipc.last = LastPlace{};
+    I3FreeReply(&ipc.reply);
 }
 
 int FindTarget(uint64_t* id) {
     I3Window window = {};
     ipc.target = ReadWindow(0, &window) ? window.id : 0;
     *id = ipc.target;
-    return ipc.target != 0 ? 1 : 0;
+    if (ipc.target == 0) {
+        TellWhy(ipc.fd < 0 ? "the compositor stopped answering" : "no window has the focus");
+        return 0;
+    }
+    ipc.found = window;
+    TellWhy(window.floating ? "the focused window, floating" : "the focused window, tiled");
+    return 1;
+}
+
+void Describe(char* text, size_t size) {
+    snprintf(text, size, "container %" PRIu64 ", %s \"%s\", title \"%s\"", ipc.found.id,
+             ipc.sway ? "app_id or class" : "class", ipc.found.kind, ipc.found.title);
 }
 
 int Measure(DeskFrame* frame) {
@@ -131,6 +184,29 @@ bool RunOn(const I3Window& window, const char* action) {
     return used > 0 && static_cast<size_t>(used) < sizeof command && Run(command);
 }
 
+bool SameSize(const DeskRect& a, const DeskRect& b) {
+    return a.width == b.width && a.height == b.height;
+}
+
+// sway gives a floating window the size its client commits, whenever the
+// client commits it, while the tree shows at once the size sway laid out:
+// a client's answer to one new size, come after the next was asked, undoes
+// that next one. (i3 sizes X windows itself.)
+bool ClientHasTheLastWord(const I3Window& window) {
+    return ipc.sway && window.floating;
+}
+
+// Notes a new size the client was given, and whether it came before the
+// client had time to answer the one before.
+void NoteNewSize(const DeskRect& outer, const DeskRect& shown) {
+    int64_t now = DeadlineNowMs();
+    LastPlace& last = ipc.last;
+    last.raced = last.raced || now - last.changedMs < kClientAnswerMs;
+    last.changedMs = now;
+    last.outer = outer;
+    last.shown = shown;
+}
+
 // The outer size, then the lower-left corner at the outer size the
 // compositor gave; true when the tree shows the corner where it belongs.
 bool PlaceFloating(const I3Window& window, const DeskRect& outer) {
@@ -142,9 +218,11 @@ bool PlaceFloating(const I3Window& window, const DeskRect& outer) {
         if (!RunOn(window, action) || !ReadWindow(window.id, &now)) {
             return false;
         }
+        if (ClientHasTheLastWord(now) && !SameSize(now.frame.outer, window.frame.outer)) {
+            NoteNewSize(outer, now.frame.outer);
+        }
     }
-    int32_t top = std::clamp<int32_t>(outer.y + outer.height - now.frame.outer.height, -kMaxExtent,
-                                      kMaxExtent);
+    int32_t top = DeskCoordinate(int64_t{outer.y} + outer.height - now.frame.outer.height);
     if (now.frame.outer.x == outer.x && now.frame.outer.y == top) {
         return true;
     }
@@ -173,10 +251,36 @@ bool PlaceTiled(const I3Window& window, const DeskRect& outer) {
 int Place(const DeskRect* outer) {
     I3Window window = {};
     if (ipc.target == 0 || !ReadWindow(ipc.target, &window)) {
+        TellWhy("the window is gone, or the compositor stopped answering");
         return 0;
     }
     bool placed = window.floating ? PlaceFloating(window, *outer) : PlaceTiled(window, *outer);
+    if (!placed) {
+        ipc.last.raced = false; // nothing to ask again
+        TellWhy("%s did not give the window that place", ipc.sway ? "sway" : "i3");
+    }
     return placed ? 1 : 0;
+}
+
+// Before the run ends, where the client was given a new size before it had
+// time to answer the one before: once it has had that time, the window is
+// read again, and the last size asked once more if the window fell back.
+// The wait is paid only then: the tree cannot tell what the client has
+// answered, and a run that gave it one new size has nothing to be undone.
+bool ConfirmLastPlace() {
+    LastPlace last = ipc.last;
+    ipc.last = LastPlace{};
+    if (!last.raced) {
+        return true;
+    }
+    DeadlineSleep(static_cast<int32_t>(last.changedMs + kClientAnswerMs - DeadlineNowMs()));
+    I3Window now = {};
+    if (!ReadWindow(ipc.target, &now)) {
+        return false;
+    }
+    bool kept = SameSize(now.frame.outer, last.shown) || PlaceFloating(now, last.outer);
+    ipc.last = LastPlace{};
+    return kept;
 }
 
 int Activate() {
@@ -184,17 +288,31 @@ int Activate() {
     if (ipc.target == 0) {
         return 0;
     }
+    if (!ConfirmLastPlace()) {
+        TellWhy("sway did not keep the window at the size asked last");
+        return 0;
+    }
     snprintf(command, sizeof command, "[con_id=%" PRIu64 "] focus", ipc.target);
-    return Run(command) ? 1 : 0;
+    if (!Run(command)) {
+        TellWhy("%s did not focus the window", ipc.sway ? "sway" : "i3");
+        return 0;
+    }
+    return 1;
 }
 
 } // namespace
 
 extern const Desktop i3Desktop = {
-    "i3",        "i3 and sway, through the IPC socket of $SWAYSOCK, $I3SOCK or the X root",
-    Open,        Close,
-    FindTarget,  Measure,
-    DesktopArea, Place,
-    Activate,    nullptr,
-    nullptr,
+    .name = "i3",
+    .description = "i3 and sway, through the IPC socket of $SWAYSOCK, $I3SOCK or the X root",
+    .open = Open,
+    .close = Close,
+    .findTarget = FindTarget,
+    .describe = Describe,
+    .measure = Measure,
+    .desktopArea = DesktopArea,
+    .place = Place,
+    .activate = Activate,
+    .recall = nullptr,
+    .remember = nullptr,
 };

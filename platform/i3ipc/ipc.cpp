@@ -1,6 +1,7 @@
 #include "platform/i3ipc/ipc.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <poll.h>
 #include <sys/socket.h>
@@ -27,20 +28,25 @@ bool AwaitReady(int fd, short events, int64_t endMs) {
     return left > 0 && (DeadlinePoll(fd, events, left) & (events | POLLHUP | POLLERR)) != 0;
 }
 
+// After one send or recv that gave moved: true when it moved bytes, was
+// interrupted, or the socket is ready again within endMs; false once the
+// stream has ended or failed.
+bool GoOn(int fd, ssize_t moved, short events, int64_t endMs) {
+    if (moved > 0 || (moved < 0 && errno == EINTR)) {
+        return true;
+    }
+    return moved < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && AwaitReady(fd, events, endMs);
+}
+
 bool SendAll(int fd, const char* data, size_t length, int64_t endMs) {
     while (length > 0) {
         ssize_t sent = send(fd, data, length, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (!GoOn(fd, sent, POLLOUT, endMs)) {
+            return false;
+        }
         if (sent > 0) {
             data += sent;
             length -= static_cast<size_t>(sent);
-        } else if (sent < 0 && errno == EINTR) {
-            continue;
-        } else if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            if (!AwaitReady(fd, POLLOUT, endMs)) {
-                return false;
-            }
-        } else {
-            return false;
         }
     }
     return true;
@@ -49,17 +55,12 @@ bool SendAll(int fd, const char* data, size_t length, int64_t endMs) {
 bool ReceiveAll(int fd, char* data, size_t length, int64_t endMs) {
     while (length > 0) {
         ssize_t got = recv(fd, data, length, MSG_DONTWAIT);
+        if (!GoOn(fd, got, POLLIN, endMs)) {
+            return false; // the end of the stream, or an error
+        }
         if (got > 0) {
             data += got;
             length -= static_cast<size_t>(got);
-        } else if (got < 0 && errno == EINTR) {
-            continue;
-        } else if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            if (!AwaitReady(fd, POLLIN, endMs)) {
-                return false;
-            }
-        } else {
-            return false; // the end of the stream, or an error
         }
     }
     return true;
@@ -93,7 +94,28 @@ bool ReceiveHeader(int fd, Header* header, int64_t endMs) {
     return header->length <= kI3MaxPayload;
 }
 
+// Room for a payload of length bytes and its padding, zeroed after it.
+bool MakeRoom(I3Reply* reply, uint32_t length) {
+    size_t room = size_t{length} + kI3Padding;
+    if (room > reply->room) {
+        char* data = static_cast<char*>(realloc(reply->data, room));
+        if (data == nullptr) {
+            return false;
+        }
+        reply->data = data;
+        reply->room = room;
+    }
+    memset(reply->data + length, 0, kI3Padding);
+    reply->length = length;
+    return true;
+}
+
 } // namespace
+
+void I3FreeReply(I3Reply* reply) {
+    free(reply->data);
+    *reply = I3Reply{};
+}
 
 int I3Connect(const char* path, int32_t boundMs) {
     sockaddr_un address = {};
@@ -123,7 +145,7 @@ int I3Connect(const char* path, int32_t boundMs) {
 }
 
 bool I3Exchange(int fd, uint32_t type, const char* payload, uint32_t length, int32_t boundMs,
-                simdjson::padded_string* reply) {
+                I3Reply* reply) {
     if (fd < 0 || length > kMaxRequest) {
         return false;
     }
@@ -150,8 +172,8 @@ bool I3Exchange(int fd, uint32_t type, const char* payload, uint32_t length, int
         if (header.type != type) {
             return false;
         }
-        *reply = simdjson::padded_string(header.length);
-        return reply->data() != nullptr && ReceiveAll(fd, reply->data(), header.length, endMs);
+        reply->length = 0;
+        return MakeRoom(reply, header.length) && ReceiveAll(fd, reply->data, header.length, endMs);
     }
     return false;
 }

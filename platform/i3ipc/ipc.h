@@ -5,7 +5,6 @@
 #ifndef DESKSLIM_PLATFORM_I3IPC_IPC_H
 #define DESKSLIM_PLATFORM_I3IPC_IPC_H
 
-#include <simdjson.h>
 #include <stddef.h>
 #include <stdint.h>
 
@@ -15,6 +14,19 @@ constexpr uint32_t I3_GET_VERSION = 7;
 
 constexpr uint32_t kI3MaxPayload = 16u << 20; // far more than any real tree
 constexpr size_t kI3HeaderSize = 14;          // magic, length, type
+// Zero bytes after a reply's payload, which the JSON parser may read
+// (simdjson's padding; tree.cpp checks that it is enough).
+constexpr size_t kI3Padding = 64;
+
+// A reply's payload: length bytes at data, then kI3Padding zero bytes. One
+// reply is kept from exchange to exchange, its room grown when a longer one
+// comes; I3FreeReply frees it.
+struct I3Reply {
+    char* data;
+    size_t length;
+    size_t room; // bytes at data, padding included
+};
+void I3FreeReply(I3Reply* reply);
 
 // Connects to the socket at path without blocking for longer than boundMs
 // (cut to the run's deadline); -1 when it cannot.
@@ -24,6 +36,6 @@ int I3Connect(const char* path, int32_t boundMs);
 // events in between are passed over. False on any fault of the peer: then
 // the stream is out of step and the connection must be dropped.
 bool I3Exchange(int fd, uint32_t type, const char* payload, uint32_t length, int32_t boundMs,
-                simdjson::padded_string* reply);
+                I3Reply* reply);
 
 #endif

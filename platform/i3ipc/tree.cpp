@@ -1,6 +1,7 @@
 #include "platform/i3ipc/tree.h"
 
 #include <algorithm>
+#include <simdjson.h>
 #include <string_view>
 
 #include "platform/i3ipc/ipc.h"
@@ -12,10 +13,10 @@ using simdjson::dom::array;
 using simdjson::dom::element;
 using simdjson::dom::object;
 
-constexpr int64_t kMaxExtent = 32767;       // what the PM layer's sizes can hold
 constexpr int32_t kSwayMinTiledWidth = 100; // sway refuses a narrower tiled container
 constexpr int32_t kI3MinSiblingWidth = 2;   // i3 keeps each neighbour at least 1 px wide
 constexpr size_t kNotTiled = static_cast<size_t>(-1);
+static_assert(kI3Padding >= simdjson::SIMDJSON_PADDING, "a reply's padding is what simdjson reads");
 
 simdjson::dom::parser& Parser() {
     static simdjson::dom::parser parser(kI3MaxPayload);
@@ -28,6 +29,14 @@ bool Text(object node, const char* key, std::string_view* value) {
     return node[key].get_string().get(*value) == SUCCESS;
 }
 
+// A text of the tree, cut to fit, for telling the user which window.
+void CopyText(object node, const char* key, char* text, size_t size) {
+    std::string_view value;
+    size_t length = Text(node, key, &value) ? std::min(value.size(), size - 1) : 0;
+    value.copy(text, length);
+    text[length] = '\0';
+}
+
 bool Flag(object node, const char* key) {
     bool value = false;
     return node[key].get_bool().get(value) == SUCCESS && value;
@@ -38,15 +47,15 @@ bool Coordinate(object rect, const char* key, int32_t low, int32_t* value) {
     if (rect[key].get_int64().get(number) != SUCCESS) {
         return false;
     }
-    *value = static_cast<int32_t>(std::clamp<int64_t>(number, low, kMaxExtent));
+    *value = DeskClamp(number, low, kDeskMaxExtent);
     return true;
 }
 
 bool Rect(object node, const char* key, DeskRect* rect) {
     object fields;
     return node[key].get_object().get(fields) == SUCCESS &&
-           Coordinate(fields, "x", -kMaxExtent, &rect->x) &&
-           Coordinate(fields, "y", -kMaxExtent, &rect->y) &&
+           Coordinate(fields, "x", -kDeskMaxExtent, &rect->x) &&
+           Coordinate(fields, "y", -kDeskMaxExtent, &rect->y) &&
            Coordinate(fields, "width", 0, &rect->width) &&
            Coordinate(fields, "height", 0, &rect->height);
 }
@@ -103,8 +112,7 @@ void TiledLimits(const Search& search, const Level& level, I3Window* window) {
         window->minWidth = 1;
         room = static_cast<int64_t>(count - 1) * (narrowest - kI3MinSiblingWidth);
     }
-    window->maxWidth = static_cast<int32_t>(
-        std::clamp<int64_t>(level.rect.width + std::max<int64_t>(room, 0), 1, kMaxExtent));
+    window->maxWidth = DeskClamp(level.rect.width + std::max<int64_t>(room, 0), 1, kDeskMaxExtent);
     window->resizable = true;
 }
 
@@ -137,9 +145,9 @@ DeskRect OuterOf(const Search& search, const Level& level) {
         int64_t count = parent.layout == "stacked" && level.index != kNotTiled
                             ? static_cast<int64_t>(level.siblings.size())
                             : 1;
-        int64_t title = std::min<int64_t>(deco.height * count, kMaxExtent);
-        outer.y = static_cast<int32_t>(std::max<int64_t>(outer.y - title, -kMaxExtent));
-        outer.height = static_cast<int32_t>(std::min<int64_t>(outer.height + title, kMaxExtent));
+        int32_t title = DeskClamp(deco.height * count, 0, kDeskMaxExtent);
+        outer.y = DeskCoordinate(int64_t{outer.y} - title);
+        outer.height = DeskClamp(int64_t{outer.height} + title, 0, kDeskMaxExtent);
     }
     return outer;
 }
@@ -164,17 +172,22 @@ bool Describe(Search* search) {
         return false;
     }
     window->floating = window->floating || level.type == "floating_con";
+    CopyText(level.node, "name", window->title, sizeof window->title);
+    CopyText(level.node, "app_id", window->kind, sizeof window->kind);
+    object properties;
+    if (window->kind[0] == '\0' &&
+        level.node["window_properties"].get_object().get(properties) == SUCCESS) {
+        CopyText(properties, "class", window->kind, sizeof window->kind);
+    }
     int64_t fullscreen = 0;
     window->fullscreen =
         level.node["fullscreen_mode"].get_int64().get(fullscreen) == SUCCESS && fullscreen != 0;
     window->frame.outer = OuterOf(*search, level);
     DeskRect content = {};
     if (Rect(level.node, "window_rect", &content) && content.width > 0 && content.height > 0) {
-        window->frame.inner = {static_cast<int32_t>(std::clamp<int64_t>(
-                                   int64_t{level.rect.x} + content.x, -kMaxExtent, kMaxExtent)),
-                               static_cast<int32_t>(std::clamp<int64_t>(
-                                   int64_t{level.rect.y} + content.y, -kMaxExtent, kMaxExtent)),
-                               content.width, content.height};
+        window->frame.inner = {DeskCoordinate(int64_t{level.rect.x} + content.x),
+                               DeskCoordinate(int64_t{level.rect.y} + content.y), content.width,
+                               content.height};
     } else {
         window->frame.inner = window->frame.outer;
     }
@@ -235,17 +248,19 @@ void Walk(Search* search, element value, array siblings, size_t index) {
     search->depth--;
 }
 
-} // namespace
-
-bool I3Parse(const simdjson::padded_string& json, element* root) {
-    return Parser().parse(json).get(*root) == SUCCESS;
+// The reply's payload, which its padding lets the parser read in place.
+bool Parse(const I3Reply& json, element* root) {
+    return json.data != nullptr &&
+           Parser().parse(json.data, json.length, false).get(*root) == SUCCESS;
 }
 
-bool I3ReadVersion(const simdjson::padded_string& json, bool* sway) {
+} // namespace
+
+bool I3ReadVersion(const I3Reply& json, bool* sway) {
     element root;
     object version;
     int64_t major = 0;
-    if (!I3Parse(json, &root) || root.get_object().get(version) != SUCCESS ||
+    if (!Parse(json, &root) || root.get_object().get(version) != SUCCESS ||
         version["major"].get_int64().get(major) != SUCCESS) {
         return false;
     }
@@ -254,10 +269,9 @@ bool I3ReadVersion(const simdjson::padded_string& json, bool* sway) {
     return true;
 }
 
-bool I3FindWindow(const simdjson::padded_string& json, uint64_t wanted, bool sway,
-                  I3Window* window) {
+bool I3FindWindow(const I3Reply& json, uint64_t wanted, bool sway, I3Window* window) {
     element root;
-    if (!I3Parse(json, &root)) {
+    if (!Parse(json, &root)) {
         return false;
     }
     static Search search;
@@ -269,11 +283,10 @@ bool I3FindWindow(const simdjson::padded_string& json, uint64_t wanted, bool swa
     return search.found;
 }
 
-bool I3CommandsSucceeded(const simdjson::padded_string& json) {
+bool I3CommandsSucceeded(const I3Reply& json) {
     element root;
     array outcomes;
-    if (!I3Parse(json, &root) || root.get_array().get(outcomes) != SUCCESS ||
-        outcomes.size() == 0) {
+    if (!Parse(json, &root) || root.get_array().get(outcomes) != SUCCESS || outcomes.size() == 0) {
         return false;
     }
     for (element outcome : outcomes) {

@@ -4,10 +4,10 @@
 #ifndef DESKSLIM_PLATFORM_I3IPC_TREE_H
 #define DESKSLIM_PLATFORM_I3IPC_TREE_H
 
-#include <simdjson.h>
 #include <stdint.h>
 
 #include "platform/desktop.h"
+#include "platform/i3ipc/ipc.h"
 
 constexpr size_t kI3MaxDepth = 256; // JSON nesting the parser accepts
 
@@ -21,22 +21,23 @@ struct I3Window {
     bool resizable;   // tiled: a container of a horizontal split can change width
     int32_t minWidth; // tiled: the narrowest the compositor allows
     int32_t maxWidth; // tiled: the widest its neighbours allow
+    char title[64];   // its name in the tree, cut to fit; for --verbose
+    char kind[64];    // sway's app_id, or the X class
 };
 
-// Parses JSON text that lies in a padded buffer; false when it is malformed
-// or nested deeper than kI3MaxDepth.
-bool I3Parse(const simdjson::padded_string& json, simdjson::dom::element* root);
+// Each reader parses the reply's JSON (with simdjson); false when it is
+// malformed or nested deeper than kI3MaxDepth. In the program they run in
+// the module that module.h names, loaded with simdjson when first needed.
 
 // From a GET_VERSION reply: whether the peer is sway (it names a variant),
 // whose tree leaves the title bar out of a window's rect.
-bool I3ReadVersion(const simdjson::padded_string& json, bool* sway);
+bool I3ReadVersion(const I3Reply& json, bool* sway);
 
 // From a GET_TREE reply: the window with container id wanted, or with 0 the
 // focused one. False when there is none or the tree is not well formed.
-bool I3FindWindow(const simdjson::padded_string& json, uint64_t wanted, bool sway,
-                  I3Window* window);
+bool I3FindWindow(const I3Reply& json, uint64_t wanted, bool sway, I3Window* window);
 
 // From a RUN_COMMAND reply: whether every command succeeded.
-bool I3CommandsSucceeded(const simdjson::padded_string& json);
+bool I3CommandsSucceeded(const I3Reply& json);
 
 #endif

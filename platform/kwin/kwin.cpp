@@ -2,17 +2,25 @@
 // bus: the only way another program's window can be resized on a Wayland
 // session. Each operation is a short script that KWin loads from a private
 // file, runs and unloads; the script reports what KWin shows back by calling
-// Report on deskslim's own bus name. Scripts are built from numbers alone.
+// Report on deskslim's own bus name. The scripts are the .js files of
+// scripts/, embedded by the build; what deskslim adds to them is built from
+// numbers alone, formatted here.
 #include <algorithm>
 #include <cerrno>
+#include <cinttypes>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <unistd.h>
 
 #include "platform/bus.h"
 #include "platform/deadline.h"
 #include "platform/desktop.h"
+#include "platform/kwin/report.h"
+#include "platform/kwin/scripts.h"
+#include "platform/tell.h"
 
 namespace {
 
@@ -20,22 +28,10 @@ constexpr int32_t kCallBoundMs = 250;   // one call to KWin
 constexpr int32_t kChangeBoundMs = 300; // a Wayland client redrawing at a new size
 constexpr int32_t kSettleMs = 50;       // a client that took a size of its own: no more changes
 constexpr int32_t kRedrawnMs = 150;     // a client that redrew at its old size: no change
-constexpr size_t kMaxReport = 512;
-constexpr int kMaxValues = 12;
 
 constexpr const char* kService = "org.kde.KWin";
 constexpr const char* kReportPath = "/org/deskslim/KWin";
 constexpr const char* kReportInterface = "org.deskslim.KWin";
-
-// What the last script said: its status and up to twelve numbers (frame,
-// inside, area), and on a survey the window's key.
-struct Report {
-    int count; // reports of the current script
-    int status;
-    int32_t values[kMaxValues];
-    int valueCount;
-    char key[33]; // the window's id, 32 hex digits
-};
 
 struct Kwin {
     sd_bus* bus;
@@ -46,9 +42,9 @@ struct Kwin {
     char scriptName[32];
     unsigned run; // the script whose reports count
     bool broken;  // KWin failed once: nothing more is asked of it
-    Report report;
+    KwinReport report;
     bool hasTarget;
-    char key[33];
+    uint64_t key[2]; // the window's id, as two numbers
     DeskFrame frame; // as KWin last showed it
     bool hasArea;
     DeskRect area;
@@ -56,168 +52,104 @@ struct Kwin {
 
 Kwin kwin;
 
-// Reads a decimal number of at most six digits, so that no sum of two
-// overflows; advances text.
-bool ReadNumber(const char** text, int32_t* value) {
-    const char* p = *text;
-    bool negative = *p == '-';
-    p += negative ? 1 : 0;
-    int32_t number = 0;
-    int digits = 0;
-    for (; *p >= '0' && *p <= '9' && digits < 6; p++, digits++) {
-        number = number * 10 + (*p - '0');
-    }
-    if (digits == 0 || (*p != ' ' && *p != '\0')) {
-        return false;
-    }
-    *value = negative ? -number : number;
-    *text = p;
-    return true;
-}
-
-bool IsKey(const char* text, size_t length) {
-    if (length != 32) {
-        return false;
-    }
-    for (size_t i = 0; i < length; i++) {
-        bool hex = (text[i] >= '0' && text[i] <= '9') || (text[i] >= 'a' && text[i] <= 'f');
-        if (!hex) {
-            return false;
-        }
-    }
-    return true;
-}
-
-// "RUN STATUS NUMBER... [KEY]"; false for anything else.
-bool ParseReport(const char* text, unsigned* run, Report* report) {
-    int32_t number = 0;
-    if (strlen(text) > kMaxReport || !ReadNumber(&text, &number) || number < 0) {
-        return false;
-    }
-    *run = static_cast<unsigned>(number);
-    if (*text++ != ' ' || !ReadNumber(&text, &report->status)) {
-        return false;
-    }
-    report->valueCount = 0;
-    report->key[0] = '\0';
-    while (*text == ' ') {
-        text++;
-        const char* end = strchr(text, ' ');
-        size_t length = end != nullptr ? static_cast<size_t>(end - text) : strlen(text);
-        if (IsKey(text, length) && end == nullptr) {
-            memcpy(report->key, text, length + 1);
-            return true;
-        }
-        if (report->valueCount == kMaxValues ||
-            !ReadNumber(&text, &report->values[report->valueCount++])) {
-            return false;
-        }
-    }
-    return *text == '\0';
-}
-
 int OnReport(sd_bus_message* message, void* /*user*/, sd_bus_error* error) {
-    const char* sender = sd_bus_message_get_sender(message);
+    const char* sender = sdbus.message_get_sender(message);
     if (sender == nullptr || strcmp(sender, kwin.owner) != 0) {
-        return sd_bus_error_set(error, SD_BUS_ERROR_ACCESS_DENIED, "only KWin reports here");
+        return sdbus.error_set(error, SD_BUS_ERROR_ACCESS_DENIED, "only KWin reports here");
     }
     const char* text = nullptr;
-    if (sd_bus_message_read(message, "s", &text) < 0) {
-        return sd_bus_error_set(error, SD_BUS_ERROR_INVALID_ARGS, "a text is expected");
+    if (sdbus.message_read(message, "s", &text) < 0) {
+        return sdbus.error_set(error, SD_BUS_ERROR_INVALID_ARGS, "a text is expected");
     }
-    Report report = kwin.report;
+    KwinReport report = kwin.report;
     unsigned run = 0;
-    if (ParseReport(text, &run, &report) && run == kwin.run) {
+    if (KwinParseReport(text, &run, &report) && run == kwin.run) {
         report.count++;
         kwin.report = report;
     }
-    return sd_bus_reply_method_return(message, "");
+    return sdbus.reply_method_return(message, "");
 }
 
-const sd_bus_vtable kReportVtable[] = {
-    SD_BUS_VTABLE_START(0),
+sd_bus_vtable reportVtable[] = {
+    {}, // BusVtableStart(0), once the bus is loaded (Open)
     SD_BUS_METHOD("Report", "s", "", OnReport, SD_BUS_VTABLE_UNPRIVILEGED),
     SD_BUS_VTABLE_END,
 };
 
-// The helpers every script starts with. say() reports to deskslim; the
-// active window is workspace.activeClient (activeWindow on newer KWin).
-constexpr const char* kPrelude =
-    "(function () {\n"
-    "var ws = workspace;\n"
-    "function say(text) {\n"
-    "    callDBus(\":%lu.%lu\", \"/org/deskslim/KWin\", \"org.deskslim.KWin\", \"Report\",\n"
-    "        \"%u \" + text);\n"
-    "}\n"
-    "function n(v) { return Math.round(v); }\n"
-    "function rect(r) { return n(r.x) + \" \" + n(r.y) + \" \" + n(r.width) + \" \" + "
-    "n(r.height); }\n"
-    "function inside(c) {\n"
-    "    var f = c.frameGeometry;\n"
-    "    if (c.clientPos === undefined || c.clientSize === undefined) return rect(f);\n"
-    "    return rect({x: f.x + c.clientPos.x, y: f.y + c.clientPos.y,\n"
-    "        width: c.clientSize.width, height: c.clientSize.height});\n"
-    "}\n"
-    "function shape(c) { return rect(c.frameGeometry) + \" \" + inside(c); }\n"
-    "function active() { return ws.activeClient !== undefined ? ws.activeClient : "
-    "ws.activeWindow; }\n"
-    "function key(c) { return String(c.internalId).replace(/[^0-9a-f]/g, \"\"); }\n"
-    "function find(id) {\n"
-    "    var all = ws.windowList !== undefined ? ws.windowList() : ws.clientList();\n"
-    "    for (var i = 0; i < all.length; i++) if (key(all[i]) === id) return all[i];\n"
-    "    return null;\n"
-    "}\n";
+// The script's file, from its making until KWin has read it. KWin's
+// loadScript only notes the path; run reads the file, and answers once the
+// script has run. A signal that ends deskslim in between removes the file
+// (RemoveScriptAndEnd), so that none is left behind.
+struct ScriptFile {
+    char path[512];
+    volatile sig_atomic_t exists;
+};
+ScriptFile scriptFile;
+constexpr int kEndingSignals[] = {SIGTERM, SIGHUP, SIGINT};
+struct sigaction endingActions[std::size(kEndingSignals)]; // what they did before
+bool handlingEndingSignals = false;
 
-constexpr const char* kSurvey = "var c = active();\n"
-                                "if (!c || c.desktopWindow || c.dock) {\n"
-                                "    say(\"0 \" + rect(ws.virtualScreenGeometry));\n"
-                                "    return;\n"
-                                "}\n"
-                                "say(\"1 \" + shape(c) + \" \" + "
-                                "rect(ws.clientArea(KWin.MaximizeArea, c)) + \" \" + key(c));\n"
-                                "})();\n";
-
-constexpr const char* kPlace = "var c = find(\"%s\");\n"
-                               "if (!c) { say(\"0\"); return; }\n"
-                               "if (c.fullScreen) c.fullScreen = false;\n"
-                               "function tell() { say(\"1 \" + shape(c)); }\n"
-                               "c.frameGeometryChanged.connect(tell);\n"
-                               "if (c.damaged !== undefined) c.damaged.connect(tell);\n"
-                               "c.frameGeometry = {x: %d, y: %d, width: %d, height: %d};\n"
-                               "say(\"1 \" + shape(c));\n"
-                               "})();\n";
-
-constexpr const char* kActivate =
-    "var c = find(\"%s\");\n"
-    "if (!c) { say(\"0\"); return; }\n"
-    "var activated = ws.clientActivated !== undefined ? ws.clientActivated : "
-    "ws.windowActivated;\n"
-    "activated.connect(function (w) { if (w === c) say(\"1 \" + shape(c)); });\n"
-    "if (ws.activeClient !== undefined) ws.activeClient = c; else ws.activeWindow = c;\n"
-    "say((active() === c ? \"1 \" : \"0 \") + shape(c));\n"
-    "})();\n";
-
-// Writes the script to a file only this user can read, in the user's
-// runtime directory; false when there is none.
-bool WriteScript(const char* text, char* path, size_t size) {
-    const char* dir = getenv("XDG_RUNTIME_DIR");
-    if (dir == nullptr || dir[0] != '/') {
-        return false;
+void RemoveScriptAndEnd(int signal) {
+    if (scriptFile.exists != 0) {
+        unlink(scriptFile.path);
     }
-    int length = snprintf(path, size, "%s/deskslim-XXXXXX", dir);
-    if (length < 0 || static_cast<size_t>(length) >= size) {
-        return false;
+    // The handler was reset (SA_RESETHAND): the signal, blocked until this
+    // returns, then ends the process as it would have.
+    raise(signal);
+}
+
+// While the file's name and whether it exists change, the signals wait.
+void BlockEndingSignals(bool block) {
+    static sigset_t saved;
+    if (!block) {
+        sigprocmask(SIG_SETMASK, &saved, nullptr);
+        return;
     }
-    int fd = mkstemp(path); // mode 0600
-    if (fd < 0) {
-        return false;
+    sigset_t ending;
+    sigemptyset(&ending);
+    for (int signal : kEndingSignals) {
+        sigaddset(&ending, signal);
     }
+    sigprocmask(SIG_BLOCK, &ending, &saved);
+}
+
+// Removes the script's file on the signals that end a run, unless one is
+// ignored (nohup): then it goes on being ignored.
+void HandleEndingSignals() {
+    struct sigaction action = {};
+    action.sa_handler = RemoveScriptAndEnd;
+    action.sa_flags = SA_RESETHAND;
+    sigemptyset(&action.sa_mask);
+    for (size_t i = 0; i < std::size(kEndingSignals); i++) {
+        sigaction(kEndingSignals[i], nullptr, &endingActions[i]);
+        if (endingActions[i].sa_handler != SIG_IGN) {
+            sigaction(kEndingSignals[i], &action, nullptr);
+        }
+    }
+    handlingEndingSignals = true;
+}
+
+void RestoreEndingSignals() {
+    for (size_t i = 0; handlingEndingSignals && i < std::size(kEndingSignals); i++) {
+        sigaction(kEndingSignals[i], &endingActions[i], nullptr);
+    }
+    handlingEndingSignals = false;
+}
+
+void RemoveScript() {
+    BlockEndingSignals(true);
+    if (scriptFile.exists != 0) {
+        unlink(scriptFile.path);
+    }
+    scriptFile.exists = 0;
+    BlockEndingSignals(false);
+}
+
+bool WriteAll(int fd, const char* text) {
     size_t left = strlen(text);
     while (left > 0) {
         ssize_t written = write(fd, text, left);
         if (written <= 0 && errno != EINTR) {
-            close(fd);
-            unlink(path);
             return false;
         }
         if (written > 0) {
@@ -225,8 +157,33 @@ bool WriteScript(const char* text, char* path, size_t size) {
             left -= static_cast<size_t>(written);
         }
     }
-    close(fd);
     return true;
+}
+
+// Writes the script to a file only this user can read, in the user's
+// runtime directory (scriptFile.path); false when there is none.
+bool WriteScript(const char* text) {
+    const char* dir = getenv("XDG_RUNTIME_DIR");
+    if (dir == nullptr || dir[0] != '/') {
+        return false;
+    }
+    BlockEndingSignals(true);
+    int length = snprintf(scriptFile.path, sizeof scriptFile.path, "%s/deskslim-XXXXXX", dir);
+    int fd = -1;
+    if (length > 0 && static_cast<size_t>(length) < sizeof scriptFile.path) {
+        fd = mkstemp(scriptFile.path); // mode 0600
+    }
+    scriptFile.exists = fd >= 0 ? 1 : 0;
+    BlockEndingSignals(false);
+    if (fd < 0) {
+        return false;
+    }
+    bool written = WriteAll(fd, text);
+    written = close(fd) == 0 && written;
+    if (!written) {
+        RemoveScript();
+    }
+    return written;
 }
 
 // Runs the loaded script: its object is /N on KWin 5, /Scripting/ScriptN on
@@ -239,9 +196,9 @@ bool StartScript(int32_t id) {
         sd_bus_error error = SD_BUS_ERROR_NULL;
         int r = BusCall(kwin.bus, kwin.owner, path, "org.kde.kwin.Script", "run", kCallBoundMs,
                         &error, nullptr, nullptr);
-        bool unknown = sd_bus_error_has_name(&error, SD_BUS_ERROR_UNKNOWN_OBJECT) != 0 ||
-                       sd_bus_error_has_name(&error, SD_BUS_ERROR_UNKNOWN_METHOD) != 0;
-        sd_bus_error_free(&error);
+        bool unknown = sdbus.error_has_name(&error, SD_BUS_ERROR_UNKNOWN_OBJECT) != 0 ||
+                       sdbus.error_has_name(&error, SD_BUS_ERROR_UNKNOWN_METHOD) != 0;
+        sdbus.error_free(&error);
         if (r >= 0) {
             return true;
         }
@@ -257,10 +214,10 @@ bool LoadAndStart(const char* path) {
     int32_t id = -1;
     int r = BusCall(kwin.bus, kwin.owner, "/Scripting", "org.kde.kwin.Scripting", "loadScript",
                     kCallBoundMs, nullptr, &reply, "ss", path, kwin.scriptName);
-    if (r >= 0 && sd_bus_message_read(reply, "i", &id) < 0) {
+    if (r >= 0 && sdbus.message_read(reply, "i", &id) < 0) {
         id = -1;
     }
-    sd_bus_message_unref(reply);
+    sdbus.message_unref(reply);
     return id >= 0 && StartScript(id);
 }
 
@@ -274,27 +231,32 @@ void Unload() {
 // -1 to wait on to the bound.
 using Progress = int32_t (*)(const void* want);
 
-// Loads, runs and unloads one script, handling its reports as progress
-// says, for at most boundMs. False when KWin did not run it or no report
-// came: then KWin is asked nothing more.
-bool RunScript(const char* body, Progress progress, const void* want, int32_t boundMs) {
+// Loads, runs and unloads one script: the prelude, body (a main function),
+// and call, the line that calls main with deskslim's numbers. Its reports
+// are handled as progress says, for at most boundMs. False when KWin did
+// not run it or no report came: then KWin is asked nothing more.
+bool RunScript(const char* body, const char* call, Progress progress, const void* want,
+               int32_t boundMs) {
     if (kwin.broken) {
+        TellWhy("KWin failed deskslim once in this run");
         return false;
     }
-    char text[4096];
+    char text[8192];
     kwin.run++;
-    int length = snprintf(text, sizeof text, kPrelude, kwin.selfMajor, kwin.selfMinor, kwin.run);
-    if (length < 0 || static_cast<size_t>(length) + strlen(body) >= sizeof text) {
+    int length = snprintf(text, sizeof text,
+                          "(function () {\nvar deskslim = {bus: \":%lu.%lu\", run: %u};\n%s%s%s"
+                          "})();\n",
+                          kwin.selfMajor, kwin.selfMinor, kwin.run, kKwinPrelude, body, call);
+    if (length < 0 || static_cast<size_t>(length) >= sizeof text) {
         return false;
     }
-    memcpy(text + length, body, strlen(body) + 1);
-    char path[512];
-    if (!WriteScript(text, path, sizeof path)) {
+    if (!WriteScript(text)) {
+        TellWhy("no script file could be written in $XDG_RUNTIME_DIR");
         return false;
     }
-    kwin.report = Report{};
-    bool started = LoadAndStart(path);
-    unlink(path);
+    kwin.report = KwinReport{};
+    bool started = LoadAndStart(scriptFile.path);
+    RemoveScript(); // read by now, or never to be run
     int64_t end = DeadlineNowMs() + DeadlineBoundMs(boundMs);
     for (int32_t quiet = progress(want); started && quiet != 0; quiet = progress(want)) {
         int32_t left = static_cast<int32_t>(end - DeadlineNowMs());
@@ -310,9 +272,17 @@ bool RunScript(const char* body, Progress progress, const void* want, int32_t bo
     Unload();
     if (!started || kwin.report.count == 0) {
         kwin.broken = true;
+        TellWhy(started ? "KWin ran deskslim's script, but it never reported"
+                        : "KWin did not load and run deskslim's script");
         return false;
     }
     return true;
+}
+
+// The call of main with a window's key, and more numbers after it.
+int KeyCall(char* call, size_t size, const char* more) {
+    return snprintf(call, size, "main(\"%016" PRIx64 "%016" PRIx64 "\"%s);\n", kwin.key[0],
+                    kwin.key[1], more);
 }
 
 int32_t FirstReport(const void* /*want*/) {
@@ -341,7 +311,7 @@ bool SameRect(const DeskRect& a, const DeskRect& b) {
 // a size of its own (then settled once no change follows), or its old size
 // (seen only as a redraw, so given longer to change).
 int32_t Placed(const void* want) {
-    const Report& report = kwin.report;
+    const KwinReport& report = kwin.report;
     if (report.count == 0) {
         return -1;
     }
@@ -365,7 +335,7 @@ int32_t Activated(const void* /*want*/) {
 // Our own unique name, ":MAJOR.MINOR", as the two numbers scripts call.
 bool ReadSelfName() {
     const char* unique = nullptr;
-    if (sd_bus_get_unique_name(kwin.bus, &unique) < 0 || unique[0] != ':' || unique[1] < '0' ||
+    if (sdbus.get_unique_name(kwin.bus, &unique) < 0 || unique[0] != ':' || unique[1] < '0' ||
         unique[1] > '9') {
         return false;
     }
@@ -379,16 +349,24 @@ bool ReadSelfName() {
     return *end == '\0' && kwin.selfMajor <= UINT32_MAX && kwin.selfMinor <= UINT32_MAX;
 }
 
-void KwinClose() {
-    sd_bus_slot_unref(kwin.slot);
-    sd_bus_close_unref(kwin.bus);
+void Close() {
+    sdbus.slot_unref(kwin.slot);
+    sdbus.close_unref(kwin.bus);
     kwin = Kwin{};
+    RestoreEndingSignals();
 }
 
-int KwinOpen(int forced) {
+int Open(int forced) {
     // On X11 the X11 desktop reaches KWin's windows directly.
     const char* wayland = getenv("WAYLAND_DISPLAY");
     if (forced == 0 && (wayland == nullptr || wayland[0] == '\0')) {
+        TellWhy("$WAYLAND_DISPLAY is unset: on X11, KWin's windows are reached through X11");
+        return 0;
+    }
+    // Plasma names itself; another Wayland session is not asked over the bus.
+    const char* session = getenv("XDG_CURRENT_DESKTOP");
+    if (forced == 0 && session != nullptr && session[0] != '\0' && !DeskSessionIs("KDE")) {
+        TellWhy("$XDG_CURRENT_DESKTOP=%s names no KDE Plasma session", session);
         return 0;
     }
     kwin = Kwin{};
@@ -396,44 +374,51 @@ int KwinOpen(int forced) {
     if (kwin.bus == nullptr) {
         return 0;
     }
-    bool ready = ReadSelfName() &&
-                 BusNameOwner(kwin.bus, kService, kwin.owner, sizeof kwin.owner) &&
-                 sd_bus_add_object_vtable(kwin.bus, &kwin.slot, kReportPath, kReportInterface,
-                                          kReportVtable, nullptr) >= 0;
+    bool owned = ReadSelfName() && BusNameOwner(kwin.bus, kService, kwin.owner, sizeof kwin.owner);
+    reportVtable[0] = BusVtableStart(0);
+    bool ready = owned && sdbus.add_object_vtable(kwin.bus, &kwin.slot, kReportPath,
+                                                  kReportInterface, reportVtable, nullptr) >= 0;
     if (!ready) {
-        KwinClose();
+        Close();
+        TellWhy(owned ? "the session bus refused deskslim's report object"
+                      : "org.kde.KWin has no owner on the session bus: this is not KWin");
         return 0;
     }
+    HandleEndingSignals();
+    TellWhy("KWin answers as %s", kwin.owner);
     snprintf(kwin.scriptName, sizeof kwin.scriptName, "deskslim-%ld", static_cast<long>(getpid()));
     return 1;
 }
 
-int KwinFindTarget(uint64_t* id) {
-    if (!RunScript(kSurvey, FirstReport, nullptr, kCallBoundMs)) {
+int FindTarget(uint64_t* id) {
+    if (!RunScript(kKwinSurvey, "main();\n", FirstReport, nullptr, kCallBoundMs)) {
         return 0;
     }
-    const Report& report = kwin.report;
+    const KwinReport& report = kwin.report;
     if (report.status == 0 && report.valueCount == 4) {
         kwin.area = RectAt(report.values);
         kwin.hasArea = true;
     }
     if (report.status != 1 || report.valueCount != 12 || report.key[0] == '\0' || !TakeShape()) {
+        TellWhy("no window is active, or the desktop or a dock is");
         return 0;
     }
     kwin.area = RectAt(report.values + 8);
     kwin.hasArea = true;
     kwin.hasTarget = true;
-    memcpy(kwin.key, report.key, sizeof kwin.key);
-    char high[17];
-    memcpy(high, kwin.key, 16);
-    high[16] = '\0';
-    *id = strtoull(high, nullptr, 16);
+    // The key is 32 hex digits (report.h): two numbers, the first the id.
+    char half[17] = {};
+    for (size_t i = 0; i < 2; i++) {
+        memcpy(half, report.key + 16 * i, 16);
+        kwin.key[i] = strtoull(half, nullptr, 16);
+    }
+    *id = kwin.key[0];
     return 1;
 }
 
 // The frame as KWin last showed it: every script reports it after what it
 // did, so no further script is needed to ask.
-int KwinMeasure(DeskFrame* frame) {
+int Measure(DeskFrame* frame) {
     if (!kwin.hasTarget) {
         return 0;
     }
@@ -441,48 +426,61 @@ int KwinMeasure(DeskFrame* frame) {
     return 1;
 }
 
-int KwinDesktopArea(DeskRect* area) {
+int DesktopArea(DeskRect* area) {
     *area = kwin.area;
     return kwin.hasArea ? 1 : 0;
 }
 
-int KwinPlace(const DeskRect* outer) {
+int Place(const DeskRect* outer) {
     if (!kwin.hasTarget) {
         return 0;
     }
-    char body[1024];
-    snprintf(body, sizeof body, kPlace, kwin.key, outer->x, outer->y, outer->width, outer->height);
-    if (!RunScript(body, Placed, outer, kChangeBoundMs)) {
+    char numbers[64];
+    char call[128];
+    snprintf(numbers, sizeof numbers, ", %d, %d, %d, %d", outer->x, outer->y, outer->width,
+             outer->height);
+    KeyCall(call, sizeof call, numbers);
+    if (!RunScript(kKwinPlace, call, Placed, outer, kChangeBoundMs)) {
         return 0;
     }
-    return TakeShape() && SameRect(kwin.frame.outer, *outer) ? 1 : 0;
+    if (!TakeShape() || !SameRect(kwin.frame.outer, *outer)) {
+        TellWhy("the window took a size of its own, or is gone");
+        return 0;
+    }
+    return 1;
 }
 
-int KwinActivate() {
+int Activate() {
     if (!kwin.hasTarget) {
         return 0;
     }
-    char body[1024];
-    snprintf(body, sizeof body, kActivate, kwin.key);
-    if (!RunScript(body, Activated, nullptr, kCallBoundMs)) {
+    char call[128];
+    KeyCall(call, sizeof call, "");
+    if (!RunScript(kKwinActivate, call, Activated, nullptr, kCallBoundMs)) {
         return 0;
     }
     TakeShape();
-    return kwin.report.status == 1 ? 1 : 0;
+    if (kwin.report.status != 1) {
+        TellWhy("KWin did not make the window active");
+        return 0;
+    }
+    return 1;
 }
 
 } // namespace
 
 extern const Desktop kwinDesktop = {
-    "kwin",
-    "KDE Plasma (KWin) on Wayland, through KWin's scripting service on the session bus",
-    KwinOpen,
-    KwinClose,
-    KwinFindTarget,
-    KwinMeasure,
-    KwinDesktopArea,
-    KwinPlace,
-    KwinActivate,
-    nullptr,
-    nullptr,
+    .name = "kwin",
+    .description =
+        "KDE Plasma (KWin) on Wayland, through KWin's scripting service on the session bus",
+    .open = Open,
+    .close = Close,
+    .findTarget = FindTarget,
+    .describe = nullptr,
+    .measure = Measure,
+    .desktopArea = DesktopArea,
+    .place = Place,
+    .activate = Activate,
+    .recall = nullptr,
+    .remember = nullptr,
 };

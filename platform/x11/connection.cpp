@@ -10,15 +10,15 @@
 #include <xcb/xcbext.h>
 
 #include "platform/deadline.h"
-#include "platform/x11/root.h"
+#include "platform/tell.h"
+#include "platform/x11/replies.h"
 #include "platform/x11/x11.h"
 
 X11 x11;
 
 namespace {
 
-constexpr uint32_t kFirstLongs = 1024;    // what a property request asks for first
-constexpr uint32_t kMostLongs = 1u << 20; // a longer property is cut here (4 MiB)
+constexpr uint32_t kFirstLongs = 1024; // what a property request asks for first
 
 constexpr const char* kAtomNames[kAtomCount] = {
     "_NET_SUPPORTED",
@@ -37,6 +37,7 @@ constexpr const char* kAtomNames[kAtomCount] = {
     "_NET_WM_STATE_MAXIMIZED_VERT",
     "_NET_WM_STATE_FULLSCREEN",
     "_NET_MOVERESIZE_WINDOW",
+    "_NET_WM_NAME",
     "WM_STATE",
     "WM_NORMAL_HINTS",
     "_DESKSLIM_WIDTHS",
@@ -54,40 +55,6 @@ void CountRoundTrip() {
 #else
 void CountRoundTrip() {}
 #endif
-
-// --- the setup ---
-
-size_t Pad4(size_t length) {
-    return (length + 3) & ~static_cast<size_t>(3);
-}
-
-// The screen, found by walking the setup with every length checked against
-// its size: xcb's own iterators trust them.
-const xcb_screen_t* ScreenOf(const xcb_setup_t* setup, int number) {
-    size_t size = 8 + static_cast<size_t>(setup->length) * 4;
-    size_t at = sizeof(xcb_setup_t) + Pad4(setup->vendor_len) +
-                static_cast<size_t>(setup->pixmap_formats_len) * sizeof(xcb_format_t);
-    const auto* bytes = reinterpret_cast<const uint8_t*>(setup);
-    for (int i = 0; i < setup->roots_len; i++) {
-        if (at + sizeof(xcb_screen_t) > size) {
-            return nullptr;
-        }
-        const auto* screen = reinterpret_cast<const xcb_screen_t*>(bytes + at);
-        if (i == number) {
-            return screen;
-        }
-        at += sizeof(xcb_screen_t);
-        for (int d = 0; d < screen->allowed_depths_len; d++) {
-            if (at + sizeof(xcb_depth_t) > size) {
-                return nullptr;
-            }
-            const auto* depth = reinterpret_cast<const xcb_depth_t*>(bytes + at);
-            at += sizeof(xcb_depth_t) +
-                  static_cast<size_t>(depth->visuals_len) * sizeof(xcb_visualtype_t);
-        }
-    }
-    return nullptr;
-}
 
 void InternAtoms() {
     xcb_intern_atom_cookie_t cookies[kAtomCount];
@@ -112,6 +79,7 @@ void FindWindowManager() {
     if (check.count >= 1) {
         Property self = ReadProperty(check.values[0], NET_SUPPORTING_WM_CHECK, XCB_ATOM_WINDOW);
         x11.ewmh = self.count >= 1 && self.values[0] == check.values[0];
+        x11.wmCheck = check.values[0];
         FreeProperty(&self);
     }
     x11.canMoveResize = x11.ewmh && PropertyHas(supported, AtomOf(NET_MOVERESIZE_WINDOW));
@@ -120,43 +88,69 @@ void FindWindowManager() {
     FreeProperty(&supported);
 }
 
-} // namespace
+X11Display runDisplay; // connection null: none open
 
-bool X11Connect() {
+bool OpenDisplay(X11Display* display) {
+    *display = X11Display{};
     int screenNumber = 0;
     xcb_connection_t* c = X11OpenSocket(&screenNumber);
     if (c == nullptr) {
         return false;
     }
-    const xcb_screen_t* screen = ScreenOf(xcb_get_setup(c), screenNumber);
+    const xcb_setup_t* setup = xcb_get_setup(c);
+    const xcb_screen_t* screen =
+        X11ScreenOf(setup, 8 + static_cast<size_t>(setup->length) * 4, screenNumber);
     if (screen == nullptr) {
         xcb_disconnect(c);
         X11StopWatchdog();
+        TellWhy("the X server names no screen %d", screenNumber);
         return false;
     }
-    x11 = X11{};
-    x11.connection = c;
-    x11.root = screen->root;
-    x11.width = screen->width_in_pixels;
-    x11.height = screen->height_in_pixels;
-    InternAtoms();
-    FindWindowManager();
+    *display = {c, screen->root, screen->width_in_pixels, screen->height_in_pixels};
     return true;
 }
 
-void X11Disconnect() {
-    if (x11.connection == nullptr) {
+void CloseDisplay(X11Display* display) {
+    if (display->connection == nullptr) {
         return;
     }
     // One round trip, so that everything sent has reached the server.
-    xcb_get_input_focus_cookie_t last = xcb_get_input_focus(x11.connection);
-    free(X11Reply(last.sequence));
+    xcb_get_input_focus_cookie_t last = xcb_get_input_focus(display->connection);
+    free(X11ReplyOn(display->connection, last.sequence));
 #ifdef DESKSLIM_X11_STATS
     fprintf(stderr, "x11: %u requests, %d round trips, %d confirmed resizes\n", last.sequence,
             roundTrips, confirmations);
 #endif
     X11StopWatchdog();
-    xcb_disconnect(x11.connection);
+    xcb_disconnect(display->connection);
+    *display = X11Display{};
+}
+
+} // namespace
+
+const X11Display* X11RunDisplay() {
+    if (runDisplay.connection == nullptr && !OpenDisplay(&runDisplay)) {
+        return nullptr;
+    }
+    return &runDisplay;
+}
+
+void X11CloseRunDisplay() {
+    CloseDisplay(&runDisplay);
+}
+
+void X11Attach(const X11Display& display) {
+    x11 = X11{};
+    x11.connection = display.connection;
+    x11.root = display.root;
+    x11.width = display.width;
+    x11.height = display.height;
+    InternAtoms();
+    FindWindowManager();
+}
+
+void X11Disconnect() {
+    X11CloseRunDisplay();
     x11 = X11{};
 }
 
@@ -168,11 +162,10 @@ xcb_atom_t AtomOf(Atom atom) {
     return x11.atoms[atom];
 }
 
-void* X11Reply(unsigned int sequence) {
-    if (X11Broken()) {
+void* X11ReplyOn(xcb_connection_t* c, unsigned int sequence) {
+    if (c == nullptr || xcb_connection_has_error(c) != 0) {
         return nullptr;
     }
-    xcb_connection_t* c = x11.connection;
     xcb_flush(c);
     for (;;) {
         void* reply = nullptr;
@@ -181,12 +174,16 @@ void* X11Reply(unsigned int sequence) {
             free(error);
             return reply;
         }
-        if (X11Broken() || DeadlineLeftMs() == 0) {
+        if (xcb_connection_has_error(c) != 0 || DeadlineLeftMs() == 0) {
             return nullptr;
         }
         CountRoundTrip();
         DeadlinePoll(xcb_get_file_descriptor(c), POLLIN, DEADLINE_RUN_MS);
     }
+}
+
+void* X11Reply(unsigned int sequence) {
+    return X11ReplyOn(x11.connection, sequence);
 }
 
 xcb_generic_event_t* X11Event(int32_t boundMs) {
@@ -221,18 +218,20 @@ Property TakeProperty(xcb_window_t window, Atom atom, xcb_get_property_cookie_t 
                       xcb_atom_t type) {
     for (uint32_t asked = kFirstLongs;;) {
         auto* reply = static_cast<xcb_get_property_reply_t*>(X11Reply(cookie.sequence));
-        if (reply == nullptr || reply->format != 32 || reply->type != type) {
+        uint32_t count = 0;
+        const void* values = reply != nullptr
+                                 ? X11PropertyValue(reply, X11ReplySize(reply), type, 32, &count)
+                                 : nullptr;
+        if (values == nullptr) {
             free(reply);
             return {};
         }
-        // The value is what the reply holds, whatever value_len claims.
-        uint32_t count = std::min(reply->value_len, reply->length);
-        uint64_t whole = count + (static_cast<uint64_t>(reply->bytes_after) + 3) / 4;
-        if (reply->bytes_after == 0 || asked >= kMostLongs || whole <= asked) {
-            return {reply, static_cast<const uint32_t*>(xcb_get_property_value(reply)), count};
+        uint32_t again = X11PropertyAskAgain(reply, count, asked);
+        if (again == 0) {
+            return {reply, static_cast<const uint32_t*>(values), count};
         }
         free(reply);
-        asked = static_cast<uint32_t>(std::min<uint64_t>(whole, kMostLongs));
+        asked = again;
         cookie = xcb_get_property(x11.connection, 0, window, AtomOf(atom),
                                   XCB_GET_PROPERTY_TYPE_ANY, 0, asked);
     }
@@ -259,36 +258,5 @@ bool ReadCardinal(xcb_window_t window, Atom atom, uint32_t* value) {
         *value = property.values[0];
     }
     FreeProperty(&property);
-    return found;
-}
-
-bool X11RootText(const char* name, char* text, size_t size) {
-    if (size == 0 || !X11Connect()) {
-        return false;
-    }
-    xcb_connection_t* c = x11.connection;
-    auto* atom = static_cast<xcb_intern_atom_reply_t*>(
-        X11Reply(xcb_intern_atom(c, 1, static_cast<uint16_t>(strlen(name)), name).sequence));
-    bool found = false;
-    if (atom != nullptr && atom->atom != XCB_ATOM_NONE) {
-        auto longs = static_cast<uint32_t>(std::min<size_t>((size + 3) / 4, kFirstLongs));
-        auto* reply = static_cast<xcb_get_property_reply_t*>(X11Reply(
-            xcb_get_property(c, 0, x11.root, atom->atom, XCB_GET_PROPERTY_TYPE_ANY, 0, longs)
-                .sequence));
-        if (reply != nullptr && reply->format == 8) {
-            // The value is what the reply holds, whatever value_len claims.
-            size_t length =
-                std::min<size_t>(reply->value_len, static_cast<size_t>(reply->length) * 4);
-            const auto* value = static_cast<const char*>(xcb_get_property_value(reply));
-            found = length > 0 && length < size && memchr(value, '\0', length) == nullptr;
-            if (found) {
-                memcpy(text, value, length);
-                text[length] = '\0';
-            }
-        }
-        free(reply);
-    }
-    free(atom);
-    X11Disconnect();
     return found;
 }

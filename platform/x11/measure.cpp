@@ -12,7 +12,7 @@
 namespace {
 
 int32_t Extent(uint32_t value) {
-    return static_cast<int32_t>(std::min<uint32_t>(value, kMaxExtent));
+    return DeskClamp(value, 0, kDeskMaxExtent);
 }
 
 struct Box {
@@ -96,7 +96,7 @@ bool MeasureWindow(Placement* placement) {
 }
 
 // The inside reported is the part of the client within the visible frame.
-DeskFrame FrameOf(const Placement& p) {
+DeskFrame VisibleFrameOf(const Placement& p) {
     DeskRect outer = {p.innerX - p.left, p.innerY - p.top, p.innerWidth + p.left + p.right,
                       p.innerHeight + p.top + p.bottom};
     int32_t x = std::max(p.innerX, outer.x);

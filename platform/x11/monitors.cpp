@@ -9,7 +9,8 @@
 #include <xcb/randr.h>
 #include <xcb/xinerama.h>
 
-#include "platform/x11/x11.h"
+#include "platform/x11/display.h"
+#include "platform/x11/replies.h"
 
 namespace {
 
@@ -19,7 +20,7 @@ bool LearnExtensions(xcb_connection_t* c) {
     xcb_prefetch_extension_data(c, &xcb_randr_id);
     xcb_prefetch_extension_data(c, &xcb_xinerama_id);
     // Replies come in order: once this one is here, theirs are too.
-    void* last = X11Reply(xcb_get_input_focus(c).sequence);
+    void* last = X11ReplyOn(c, xcb_get_input_focus(c).sequence);
     free(last);
     return last != nullptr;
 }
@@ -74,11 +75,6 @@ void Consider(Choice* choice, DeskRect monitor, bool primary) {
     }
 }
 
-// Bytes of a reply: the fixed 32 and the length it gives in 4-byte units.
-size_t ReplySize(const void* reply) {
-    return 32 + size_t{static_cast<const xcb_generic_reply_t*>(reply)->length} * 4;
-}
-
 // Weighs every monitor of a GetMonitors reply of size bytes, as far as the
 // bytes reach whatever its counts say.
 void ConsiderRandrReply(Choice* choice, const void* reply, size_t size) {
@@ -118,45 +114,44 @@ void ConsiderXineramaReply(Choice* choice, const void* reply, size_t size) {
     }
 }
 
+// Weighs the monitors of the reply to sequence with consider, when the
+// extension said it has them (ready); otherwise drops the reply.
+bool ChooseFromReply(xcb_connection_t* c, bool ready, unsigned int sequence,
+                     void (*consider)(Choice*, const void*, size_t), Choice* choice) {
+    if (!ready) {
+        xcb_discard_reply(c, sequence);
+        return false;
+    }
+    void* reply = X11ReplyOn(c, sequence);
+    if (reply == nullptr) {
+        return false;
+    }
+    consider(choice, reply, X11ReplySize(reply));
+    free(reply);
+    return choice->found;
+}
+
 bool ChooseRandrMonitor(xcb_connection_t* c, xcb_window_t root, Choice* choice) {
     // The server speaks RandR 1.5 to a client only once it asked for it.
     xcb_randr_query_version_cookie_t version = xcb_randr_query_version(c, 1, 5);
     xcb_randr_get_monitors_cookie_t monitors = xcb_randr_get_monitors(c, root, 1);
-    auto* versionReply = static_cast<xcb_randr_query_version_reply_t*>(X11Reply(version.sequence));
+    auto* versionReply =
+        static_cast<xcb_randr_query_version_reply_t*>(X11ReplyOn(c, version.sequence));
     bool speaks15 = versionReply != nullptr &&
                     (versionReply->major_version > 1 ||
                      (versionReply->major_version == 1 && versionReply->minor_version >= 5));
     free(versionReply);
-    if (!speaks15) {
-        xcb_discard_reply(c, monitors.sequence);
-        return false;
-    }
-    void* reply = X11Reply(monitors.sequence);
-    if (reply == nullptr) {
-        return false;
-    }
-    ConsiderRandrReply(choice, reply, ReplySize(reply));
-    free(reply);
-    return choice->found;
+    return ChooseFromReply(c, speaks15, monitors.sequence, ConsiderRandrReply, choice);
 }
 
 bool ChooseXineramaHead(xcb_connection_t* c, Choice* choice) {
     xcb_xinerama_is_active_cookie_t active = xcb_xinerama_is_active(c);
     xcb_xinerama_query_screens_cookie_t screens = xcb_xinerama_query_screens(c);
-    auto* activeReply = static_cast<xcb_xinerama_is_active_reply_t*>(X11Reply(active.sequence));
+    auto* activeReply =
+        static_cast<xcb_xinerama_is_active_reply_t*>(X11ReplyOn(c, active.sequence));
     bool isActive = activeReply != nullptr && activeReply->state != 0;
     free(activeReply);
-    if (!isActive) {
-        xcb_discard_reply(c, screens.sequence);
-        return false;
-    }
-    void* reply = X11Reply(screens.sequence);
-    if (reply == nullptr) {
-        return false;
-    }
-    ConsiderXineramaReply(choice, reply, ReplySize(reply));
-    free(reply);
-    return choice->found;
+    return ChooseFromReply(c, isActive, screens.sequence, ConsiderXineramaReply, choice);
 }
 
 } // namespace

@@ -21,10 +21,6 @@ constexpr uint32_t kSourceTool = 2; // EWMH source indication: a pager or tool
 constexpr uint32_t kMinSize = 1u << 4; // WM_NORMAL_HINTS flags
 constexpr uint32_t kMaxSize = 1u << 5;
 
-int32_t Clamp(int64_t value, int32_t low, int32_t high) {
-    return static_cast<int32_t>(std::clamp<int64_t>(value, low, high));
-}
-
 void SendToRoot(xcb_window_t window, Atom type, const uint32_t (&data)[5]) {
     xcb_client_message_event_t message = {};
     message.response_type = XCB_CLIENT_MESSAGE;
@@ -131,7 +127,7 @@ void ApplySizeHints(const Property& hints, int32_t heightNow, int32_t* width, in
         *width = std::min(*width, maxWidth);
     }
     if (minWidth >= 1) {
-        *width = std::max(*width, std::min(minWidth, kMaxExtent));
+        *width = std::max(*width, std::min(minWidth, kDeskMaxExtent));
     }
     if (maxHeight >= 1 && asked > maxHeight) {
         *height = std::max(maxHeight, std::min(asked, heightNow));
@@ -198,17 +194,18 @@ void Request(bool moves, int32_t x, int32_t y, int32_t width, int32_t height) {
 
 // Sends the request for the outer rectangle and waits for it to show.
 void Resize(const Placement& now, const Property& hints, const DeskRect& outer) {
-    int32_t width = Clamp(static_cast<int64_t>(outer.width) - now.left - now.right, 1, kMaxExtent);
+    int32_t width =
+        DeskClamp(static_cast<int64_t>(outer.width) - now.left - now.right, 1, kDeskMaxExtent);
     int32_t height =
-        Clamp(static_cast<int64_t>(outer.height) - now.top - now.bottom, 1, kMaxExtent);
+        DeskClamp(static_cast<int64_t>(outer.height) - now.top - now.bottom, 1, kDeskMaxExtent);
     ApplySizeHints(hints, now.innerHeight, &width, &height);
     // The outer corner moves by as much as the frame's top-left must.
     int32_t bottom = outer.y + outer.height;
     int64_t dx = static_cast<int64_t>(outer.x) - (now.innerX - now.left);
     int64_t dy =
         static_cast<int64_t>(bottom) - (height + now.top + now.bottom) - (now.innerY - now.top);
-    int32_t x = Clamp(now.requestX + dx, -kMaxExtent, kMaxExtent);
-    int32_t y = Clamp(now.requestY + dy, -kMaxExtent, kMaxExtent);
+    int32_t x = DeskCoordinate(now.requestX + dx);
+    int32_t y = DeskCoordinate(now.requestY + dy);
     bool moves = dx != 0 || dy != 0;
     bool sameSize = width == now.innerWidth && height == now.innerHeight;
     if (sameSize && !moves) {

@@ -22,6 +22,7 @@
 #include <unistd.h>
 
 #include "platform/deadline.h"
+#include "platform/tell.h"
 #include "platform/x11/x11.h"
 
 namespace {
@@ -215,18 +216,27 @@ xcb_connection_t* ConnectQuietly(int fd, xcb_auth_info_t* auth) {
 } // namespace
 
 xcb_connection_t* X11OpenSocket(int* screen) {
+    const char* name = getenv("DISPLAY");
     char* host = nullptr;
     int number = 0;
-    if (xcb_parse_display(nullptr, &host, &number, screen) == 0) {
+    if (name == nullptr || name[0] == '\0') {
+        TellWhy("$DISPLAY is unset");
+        return nullptr;
+    }
+    if (xcb_parse_display(name, &host, &number, screen) == 0) {
+        TellWhy("$DISPLAY=%s names no display", name);
         return nullptr;
     }
     bool local = host[0] == '\0' || strcmp(host, "unix") == 0;
     int fd = local ? ConnectLocal(number) : ConnectTcp(host, number);
+    int error = errno;
     free(host);
     if (fd < 0 || DeadlineLeftMs() == 0) {
         if (fd >= 0) {
             close(fd);
         }
+        TellWhy("no X server answers on %s: %s", name,
+                fd >= 0 || DeadlineLeftMs() == 0 ? "not in time" : strerror(error));
         return nullptr;
     }
     Xauth* cookie = FindCookie(fd, number);
@@ -242,6 +252,8 @@ xcb_connection_t* X11OpenSocket(int* screen) {
     if (xcb_connection_has_error(c) != 0) {
         xcb_disconnect(c); // closes fd
         DisarmWatchdog();
+        TellWhy("the X server on %s did not take the connection%s", name,
+                cookie == nullptr ? " (no cookie for it in $XAUTHORITY)" : "");
         return nullptr;
     }
     return c;

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "platform/tell.h"
+#include "platform/x11/replies.h"
 #include "platform/x11/x11.h"
 
 namespace {
@@ -25,8 +27,7 @@ struct CurrentDesktop {
 
 // The children of a tree reply, bottom to top, never more than it holds.
 const xcb_window_t* ChildrenOf(const xcb_query_tree_reply_t* tree, uint32_t* count) {
-    *count = std::min<uint32_t>(tree->children_len, tree->length);
-    return xcb_query_tree_children(tree);
+    return X11TreeChildren(tree, X11ReplySize(tree), count);
 }
 
 xcb_query_tree_reply_t* QueryTree(xcb_window_t window) {
@@ -115,7 +116,7 @@ xcb_window_t ClientOf(xcb_window_t frame) {
 
 // The ancestor of window just below the root; none when the window is
 // not on this screen or has gone.
-xcb_window_t FrameOf(xcb_window_t window) {
+xcb_window_t TopLevelAncestorOf(xcb_window_t window) {
     for (int depth = 0; depth < kDeepestAncestry; depth++) {
         xcb_query_tree_reply_t* tree = QueryTree(window);
         if (tree == nullptr) {
@@ -145,7 +146,7 @@ bool TakeActiveWindow(const CurrentDesktop& desktop) {
     if (client == XCB_WINDOW_NONE || client == x11.root) {
         return false;
     }
-    xcb_window_t frame = FrameOf(client);
+    xcb_window_t frame = TopLevelAncestorOf(client);
     if (frame == XCB_WINDOW_NONE || !IsWorkWindow(client, desktop)) {
         return false;
     }
@@ -202,5 +203,14 @@ bool FindTargetWindow() {
     }
     CurrentDesktop desktop = {};
     desktop.known = x11.ewmh && ReadCardinal(x11.root, NET_CURRENT_DESKTOP, &desktop.current);
-    return TakeActiveWindow(desktop) || TakeTopmostWindow(desktop);
+    if (TakeActiveWindow(desktop)) {
+        TellWhy("the window manager's active window");
+        return true;
+    }
+    if (TakeTopmostWindow(desktop)) {
+        TellWhy("the topmost normal window shown");
+        return true;
+    }
+    TellWhy("no normal window shows on the current desktop, and none is active");
+    return false;
 }

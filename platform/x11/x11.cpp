@@ -4,20 +4,34 @@
 // The desktop is the root window, or the monitor that holds the target. A
 // frame is a top-level client window, measured by its visible frame on
 // screen. The parts: socket.cpp (connecting within the deadline),
-// connection.cpp (the setup, bounded replies and checked properties),
-// target.cpp (which window), measure.cpp (where it is), place.cpp
-// (resizing and activating it). Every operation fails
+// connection.cpp (the display, bounded replies and checked properties),
+// replies.cpp (reading what the server sends, on bytes alone), target.cpp
+// (which window), measure.cpp (where it is), place.cpp (resizing and
+// activating it), monitors.cpp (the monitor that holds it), root.cpp (what
+// other desktops read from the root window). Every operation fails
 // quietly when there is no connection or the window has gone; nothing ever
 // ends the process or waits past the run's deadline.
+#include <cstdio>
 #include <cstdlib>
 
+#include "platform/tell.h"
 #include "platform/x11/monitors.h"
 #include "platform/x11/x11.h"
 
 namespace {
 
 int Open(int /*forced*/) {
-    return X11Connect() ? 1 : 0;
+    const X11Display* display = X11RunDisplay();
+    if (display == nullptr) {
+        return 0;
+    }
+    X11Attach(*display);
+    if (TellWanted()) {
+        char manager[96];
+        X11DescribeWindowManager(manager, sizeof manager);
+        TellWhy("on %s, %s", getenv("DISPLAY"), manager);
+    }
+    return 1;
 }
 
 void Close() {
@@ -32,12 +46,18 @@ int FindTarget(uint64_t* id) {
     return 1;
 }
 
-int MeasureTarget(DeskFrame* frame) {
+// Why an operation on the target could not be done.
+void TellLost() {
+    TellWhy(X11Broken() ? "the connection to the X server broke" : "the window is gone");
+}
+
+int Measure(DeskFrame* frame) {
     Placement p = {};
     if (!MeasureWindow(&p)) {
+        TellLost();
         return 0;
     }
-    *frame = FrameOf(p);
+    *frame = VisibleFrameOf(p);
     return 1;
 }
 
@@ -46,23 +66,32 @@ int DesktopArea(DeskRect* area) {
         return 0;
     }
     DeskFrame frame = {};
-    bool measured = MeasureTarget(&frame) != 0;
+    bool measured = Measure(&frame) != 0;
     *area = X11MonitorOf(x11.connection, x11.root, measured ? &frame.outer : nullptr,
                          {0, 0, x11.width, x11.height});
     return 1;
 }
 
-int PlaceTarget(const DeskRect* outer) {
-    return PlaceWindow(*outer) ? 1 : 0;
+int Place(const DeskRect* outer) {
+    if (!PlaceWindow(*outer)) {
+        TellLost();
+        return 0;
+    }
+    return 1;
 }
 
-int ActivateTarget() {
+int Activate() {
     if (x11.client == XCB_WINDOW_NONE || X11Broken()) {
+        TellLost();
         return 0;
     }
     ActivateWindow();
     xcb_flush(x11.connection);
-    return X11Broken() ? 0 : 1;
+    if (X11Broken()) {
+        TellLost();
+        return 0;
+    }
+    return 1;
 }
 
 // The note is _DESKSLIM_WIDTHS, CARDINAL[2]: the width before and after.
@@ -94,10 +123,16 @@ int Remember(const FRAMEMEMORY* memory) {
 } // namespace
 
 extern const Desktop x11Desktop = {
-    "x11",          "X11 under any window manager, on $DISPLAY",
-    Open,           Close,
-    FindTarget,     MeasureTarget,
-    DesktopArea,    PlaceTarget,
-    ActivateTarget, Recall,
-    Remember,
+    .name = "x11",
+    .description = "X11 under any window manager, on $DISPLAY",
+    .open = Open,
+    .close = Close,
+    .findTarget = FindTarget,
+    .describe = X11DescribeTarget,
+    .measure = Measure,
+    .desktopArea = DesktopArea,
+    .place = Place,
+    .activate = Activate,
+    .recall = Recall,
+    .remember = Remember,
 };

@@ -8,8 +8,7 @@
 #include <xcb/xcb.h>
 
 #include "platform/desktop.h"
-
-constexpr int32_t kMaxExtent = 32767; // what X coordinates and sizes can hold
+#include "platform/x11/display.h"
 
 enum Atom {
     NET_SUPPORTED,
@@ -28,6 +27,7 @@ enum Atom {
     NET_WM_STATE_MAXIMIZED_VERT,
     NET_WM_STATE_FULLSCREEN,
     NET_MOVERESIZE_WINDOW,
+    NET_WM_NAME,
     WM_STATE,
     WM_NORMAL_HINTS,
     DESKSLIM_WIDTHS,
@@ -42,6 +42,7 @@ struct X11 {
     int32_t height;
     xcb_atom_t atoms[kAtomCount];
     bool ewmh;            // an EWMH window manager runs: its check window names itself
+    xcb_window_t wmCheck; // that check window
     bool canMoveResize;   // it takes _NET_MOVERESIZE_WINDOW
     bool canActivate;     // it takes _NET_ACTIVE_WINDOW
     xcb_window_t client;  // the target: the window the application draws
@@ -58,12 +59,13 @@ xcb_connection_t* X11OpenSocket(int* screen);
 void X11StopWatchdog();
 
 // connection.cpp
-bool X11Connect();
+// Takes the run's display (display.h) as the desktop's connection, and
+// learns the atoms and the window manager; X11Disconnect closes it.
+void X11Attach(const X11Display& display);
 void X11Disconnect();
 bool X11Broken();
 xcb_atom_t AtomOf(Atom atom);
-// The reply to a request, or null when it is an error, the connection
-// breaks or the run's deadline passes first. The caller frees it.
+// X11ReplyOn on the desktop's connection.
 void* X11Reply(unsigned int sequence);
 // Waits for an event until boundMs (cut to the deadline) has passed; null
 // then. The caller frees it.
@@ -100,10 +102,15 @@ struct Placement {
     int32_t requestX, requestY; // the position a configure request names now
 };
 bool MeasureWindow(Placement* placement);
-DeskFrame FrameOf(const Placement& p);
+// The visible frame and the part of the inside within it.
+DeskFrame VisibleFrameOf(const Placement& p);
 
 // place.cpp
 bool PlaceWindow(const DeskRect& outer);
 void ActivateWindow();
+
+// describe.cpp
+void X11DescribeTarget(char* text, size_t size);
+void X11DescribeWindowManager(char* text, size_t size);
 
 #endif

@@ -3,28 +3,23 @@
 # it: the extension absent, silent, answering with the wrong types or with
 # frames out of range, a bus that never speaks, and a stand-in that logs
 # the calls of a whole run.
-#   fake.sh DESKSLIM FAKESHELL
+#   fake.sh DESKSLIM FAKESHELL [TEST...]
 set -uo pipefail
 DESKSLIM=$1
 FAKESHELL=$2
+shift 2
+ONLY=("$@")
 . "$(dirname "$0")/../../scripts/gnome.sh"
-
 . "$(dirname "$0")/../lib.sh"
 LIMIT_MS=1000
-trap gnome_stop EXIT
+on_exit gnome_stop
 
-# Starts the stand-in; its calls go to FAKE_LOG.
+# Starts the stand-in; its calls go to FAKE_LOG; FAKE_PID is its process.
 start_fake() {
     FAKE_LOG=$GNOME_ROOT/calls
-    "$FAKESHELL" "$@" >"$FAKE_LOG" 2>&1 &
-    GNOME_PIDS+=($!)
-    local i
-    for i in $(seq 250); do
-        grep '^ready$' "$FAKE_LOG" >/dev/null && return 0
-        sleep 0.02
-    done
-    echo "    fakeshell $* did not start"
-    return 1
+    spawn GNOME_PIDS "$FAKESHELL" "$@" >"$FAKE_LOG" 2>&1
+    FAKE_PID=$SPAWNED_PID
+    wait_until 5 grep -qx ready "$FAKE_LOG" || { echo "    fakeshell $* did not start"; return 1; }
 }
 
 calls() { grep -v '^ready$' "$FAKE_LOG" | grep -v '^GetFocused$' | tr '\n' ';'; }
@@ -38,6 +33,15 @@ test_no_bus_ends_at_once() {
 
 test_extension_absent() {
     run_deskslim && DESKSLIM_DESKTOP=gnome run_deskslim && run_deskslim /RESTORE
+}
+
+# --verbose says why the GNOME desktop was passed over, and where GNOME
+# Shell runs without the extension, how to enable it.
+test_verbose_says_how_to_enable_the_extension() {
+    run_told && check_told "gnome: passed over: invalid.deskslim.Shell has no owner" || return 1
+    start_fake shell-without-extension || return 1
+    run_told &&
+        check_told "gnome: passed over: GNOME Shell runs without deskslim's extension: enable it with \"gnome-extensions enable deskslim@deskslim.invalid\""
 }
 
 test_extension_silent() {
@@ -69,6 +73,30 @@ test_restore_takes_the_work_area_width() {
     check calls "Place 42 100 200 1920 500 250;Activate 42;" "$(calls)"
 }
 
+# Outside a GNOME session the bus is not asked, unless deskslim is told to.
+test_other_session_is_not_asked() {
+    start_fake window 100 200 700 500 || return 1
+    XDG_CURRENT_DESKTOP=KDE run_deskslim && (unset XDG_CURRENT_DESKTOP && run_deskslim) &&
+        check "calls outside GNOME" "" "$(grep -v '^ready$' "$FAKE_LOG")" || return 1
+    XDG_CURRENT_DESKTOP=KDE DESKSLIM_DESKTOP=gnome run_deskslim /SIZE:120 &&
+        check calls "Place 42 100 200 10 500 250;Place 42 100 200 120 500 250;Activate 42;" "$(calls)"
+}
+
+# Without libsystemd, GNOME's desktop is passed over, saying why, and X11
+# is tried as always.
+test_without_libsystemd() {
+    start_fake window 100 200 700 500 || return 1
+    told_without_library libsystemd.so.0 /SIZE:120
+    case $? in
+    2) echo "    skipped: no private mount namespace as $(id -un)" && return 0 ;;
+    0) ;;
+    *) return 1 ;;
+    esac
+    check_told "gnome: passed over: libsystemd.so.0 could not be loaded" \
+        'x11: passed over: $DISPLAY is unset' &&
+        check calls "" "$(calls)"
+}
+
 # Frames past what any screen holds: every Place stays in the extension's
 # ranges, and the run ends at once.
 test_frames_out_of_range() {
@@ -88,19 +116,18 @@ test_frames_out_of_range() {
                 return 1
             fi
         done <"$FAKE_LOG"
-        kill "${GNOME_PIDS[-1]}"
-        wait "${GNOME_PIDS[-1]}" 2>/dev/null
-        unset 'GNOME_PIDS[-1]'
+        stop_some GNOME_PIDS "$FAKE_PID"
     done
 }
 
-for t in test_no_bus_ends_at_once test_extension_absent test_extension_silent \
+before_test() {
+    gnome_bus_start || return 1
+    unset DISPLAY DESKSLIM_DESKTOP
+}
+after_test() { gnome_stop; }
+run_tests "" test_no_bus_ends_at_once test_extension_absent \
+    test_verbose_says_how_to_enable_the_extension test_extension_silent \
     test_bus_never_greets test_wrong_types_are_not_read \
     test_narrow_goes_through_10px_and_activates test_restore_takes_the_work_area_width \
-    test_frames_out_of_range; do
-    gnome_bus_start || exit 1
-    unset DISPLAY DESKSLIM_DESKTOP
-    run_test "$t"
-    gnome_stop
-done
+    test_other_session_is_not_asked test_without_libsystemd test_frames_out_of_range
 finish

@@ -14,6 +14,8 @@
 #include <systemd/sd-bus.h>
 #include <unistd.h>
 
+#include "../fakebus.h"
+
 namespace {
 
 constexpr const char* kService = "invalid.deskslim.Shell";
@@ -96,7 +98,8 @@ int MuteBus(const char* path) {
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        fprintf(stderr, "usage: fakeshell silent|wrong-types|window X Y W H|mute-bus PATH\n");
+        fprintf(stderr, "usage: fakeshell silent|wrong-types|window X Y W H|mute-bus PATH|"
+                        "shell-without-extension\n");
         return 2;
     }
     const char* mode = argv[1];
@@ -104,7 +107,10 @@ int main(int argc, char** argv) {
         return argc == 3 ? MuteBus(argv[2]) : 2;
     }
     sd_bus_message_handler_t handler = nullptr;
-    if (strcmp(mode, "wrong-types") == 0) {
+    const char* name = kService;
+    if (strcmp(mode, "shell-without-extension") == 0) {
+        name = "org.gnome.Shell"; // the shell runs, deskslim's extension does not
+    } else if (strcmp(mode, "wrong-types") == 0) {
         handler = AnswerWrongly;
     } else if (strcmp(mode, "window") == 0 && argc == 6) {
         window = {atoi(argv[2]), atoi(argv[3]), atoi(argv[4]), atoi(argv[5])};
@@ -115,8 +121,8 @@ int main(int argc, char** argv) {
     sd_bus* bus = nullptr;
     if (sd_bus_open_user(&bus) < 0 ||
         (handler != nullptr && sd_bus_add_object(bus, nullptr, kPath, handler, nullptr) < 0) ||
-        sd_bus_request_name(bus, kService, 0) < 0) {
-        fprintf(stderr, "fakeshell: cannot own %s\n", kService);
+        sd_bus_request_name(bus, name, 0) < 0) {
+        fprintf(stderr, "fakeshell: cannot own %s\n", name);
         return 1;
     }
     printf("ready\n");
@@ -125,13 +131,5 @@ int main(int argc, char** argv) {
         pause(); // the calls wait unread
         return 0;
     }
-    for (;;) {
-        int processed = sd_bus_process(bus, nullptr);
-        if (processed < 0) {
-            return 1;
-        }
-        if (processed == 0 && sd_bus_wait(bus, UINT64_MAX) < 0) {
-            return 1;
-        }
-    }
+    return ServeBus(bus);
 }

@@ -2,18 +2,19 @@
 # End-to-end tests of deskslim on a private headless GNOME Shell, one shell
 # for each test, judged with the shell's own calls (org.gnome.Shell.Eval,
 # opened by the tests' unsafe-mode extension).
-#   run.sh DESKSLIM EXTENSION_DIR TEST...
+#   run.sh DESKSLIM EXTENSION_DIR [TEST...]
 set -uo pipefail
 DESKSLIM=$1
 EXTENSION=$2
 shift 2
+ONLY=("$@")
 HERE=$(dirname "$0")
-UNSAFE=$HERE/unsafe-mode@tests.deskslim.invalid
 . "$HERE/../../scripts/gnome.sh"
+UNSAFE=$(gnome_unsafe_extension)
 . "$HERE/../lib.sh"
 LIMIT_MS=2200
 
-trap gnome_stop EXIT
+on_exit gnome_stop
 
 # The window of a class (a Wayland app id or an X class), in the shell.
 window_js() { echo "global.get_window_actors().map(a => a.meta_window).find(w => w.get_wm_class() === '$1')"; }
@@ -26,14 +27,11 @@ shell() {
     echo "${value%\"}"
 }
 
-frame_of() { shell "$1" '[w.get_frame_rect().x, w.get_frame_rect().y, w.get_frame_rect().width, w.get_frame_rect().height].join(" ")'; }
-width_of() { frame_of "$1" | cut -d' ' -f3; }
-
-# Left edge and bottom edge, the corner deskslim keeps.
-corner_of() {
-    local x y width height
-    read -r x y width height <<<"$(frame_of "$1")"
-    echo "$x $((y + height))"
+# The frame rectangle: the visible frame, without shadows.
+rect_of() {
+    local rect
+    rect=$(shell "$1" '[w.get_frame_rect().x, w.get_frame_rect().y, w.get_frame_rect().width, w.get_frame_rect().height].join(" ")') &&
+        [ -n "$rect" ] && echo "$rect"
 }
 
 focused() {
@@ -54,7 +52,8 @@ open_window() {
     wait_settled "$class"
 }
 
-foot_window() { open_window "$1" foot --app-id="$1" --window-size-pixels=700x500; }
+# shellcheck disable=SC2046
+foot_window() { open_window "$1" foot $(foot_any_size) --app-id="$1" --window-size-pixels=700x500; }
 
 # An X program on the shell's Xwayland, whose display and credentials it
 # names in X_DISPLAY and X_AUTHORITY.
@@ -69,39 +68,36 @@ xterm_window() {
 }
 
 # check_x_width WIDTH: the xterm is as wide as asked, less what its
-# character cells round off (its resize increment, WM_NORMAL_HINTS).
+# character cells round off (its resize increment, WM_NORMAL_HINTS; newer
+# xterm (398) names none there and still keeps to the cells of its default
+# font, 6 px wide).
 check_x_width() {
     local step width
     step=$(DISPLAY=$X_DISPLAY XAUTHORITY=$X_AUTHORITY xprop -name deskslim.x WM_NORMAL_HINTS |
         sed -n 's/.*resize increment: \([0-9]*\) by.*/\1/p')
+    step=${step:-6}
     width=$(width_of deskslim.x)
-    [ -n "$step" ] && [ "$width" -le "$1" ] && [ "$width" -gt $(($1 - step)) ] ||
-        check "width (cells of ${step:-?} px)" "$1 or up to a cell less" "$width"
-}
-
-# Waits until the window's frame has not changed for 100 ms.
-wait_settled() {
-    local i last= now
-    for i in $(seq 50); do
-        now=$(frame_of "$1")
-        [ -n "$now" ] && [ "$now" = "$last" ] && return 0
-        last=$now
-        sleep 0.1
-    done
-    return 1
+    check_range "width (cells of $step px)" $(($1 - step + 1)) "$1" "$width"
 }
 
 # --- with the extension ---
 
+# The shell loads the extension in the form made for it, as its own
+# command-line tool reports (ENABLED on GNOME 43, ACTIVE on later ones).
+test_extension_is_loaded() {
+    local state
+    state=$(gnome-extensions info "$(basename "$EXTENSION")" | sed -n 's/^ *State: //p')
+    [ "$state" = ENABLED ] || [ "$state" = ACTIVE ] || check "state of the extension" "ENABLED or ACTIVE" "$state"
+}
+
 test_narrows_to_70_keeping_the_corner() {
     local corner height
     foot_window deskslim.a || return 1
-    corner=$(corner_of deskslim.a)
-    height=$(frame_of deskslim.a | cut -d' ' -f4)
+    corner=$(corner_of deskslim.a) && height=$(height_of deskslim.a) || return 1
     run_deskslim || return 1
     check width 70 "$(width_of deskslim.a)" &&
         check "lower-left corner" "$corner" "$(corner_of deskslim.a)" &&
-        check height "$height" "$(frame_of deskslim.a | cut -d' ' -f4)" &&
+        check height "$height" "$(height_of deskslim.a)" &&
         check "focused window" deskslim.a "$(focused)"
 }
 
@@ -119,7 +115,7 @@ test_restore_widens_to_the_work_area() {
     local corner area
     foot_window deskslim.a || return 1
     run_deskslim /SIZE:200 || return 1
-    corner=$(corner_of deskslim.a)
+    corner=$(corner_of deskslim.a) || return 1
     area=$(shell deskslim.a 'w.get_work_area_current_monitor().width')
     check "work area width" 1920 "$area" || return 1
     run_deskslim /RESTORE /SIZE:90 || return 1
@@ -127,24 +123,25 @@ test_restore_widens_to_the_work_area() {
         check "lower-left corner" "$corner" "$(corner_of deskslim.a)"
 }
 
-test_maximized_window_is_narrowed() {
+# narrowed_from_state CALL FIELD VALUE WIDTH: a window put in a state by the
+# shell's CALL on it (there once its frame's FIELD is VALUE) is narrowed to
+# WIDTH.
+narrowed_from_state() {
     foot_window deskslim.a || return 1
-    gnome_eval "$(window_js deskslim.a).maximize(Meta.MaximizeFlags.BOTH)" >/dev/null
-    gnome_wait_for "$(window_js deskslim.a).get_frame_rect().width" 1920 || return 1
+    gnome_eval "$(window_js deskslim.a).$1" >/dev/null
+    gnome_wait_for "$(window_js deskslim.a).get_frame_rect().$2" "$3" || return 1
     wait_settled deskslim.a || return 1
-    run_deskslim /SIZE:120 || return 1
-    check width 120 "$(width_of deskslim.a)" &&
+    run_deskslim "/SIZE:$4" && check width "$4" "$(width_of deskslim.a)"
+}
+
+test_maximized_window_is_narrowed() {
+    narrowed_from_state 'maximize(Meta.MaximizeFlags.BOTH)' width 1920 120 &&
         check maximized 0 "$(shell deskslim.a 'w.get_maximized()')" &&
         check "lower-left corner" "0 1080" "$(corner_of deskslim.a)"
 }
 
 test_fullscreen_window_is_narrowed() {
-    foot_window deskslim.a || return 1
-    gnome_eval "$(window_js deskslim.a).make_fullscreen()" >/dev/null
-    gnome_wait_for "$(window_js deskslim.a).get_frame_rect().height" 1080 || return 1
-    wait_settled deskslim.a || return 1
-    run_deskslim /SIZE:300 || return 1
-    check width 300 "$(width_of deskslim.a)" &&
+    narrowed_from_state 'make_fullscreen()' height 1080 300 &&
         check fullscreen false "$(shell deskslim.a 'w.is_fullscreen()')"
 }
 
@@ -152,7 +149,7 @@ test_targets_the_focused_window() {
     local other
     foot_window deskslim.a || return 1
     foot_window deskslim.b || return 1
-    other=$(width_of deskslim.b)
+    other=$(width_of deskslim.b) || return 1
     gnome_eval "$(window_js deskslim.a).activate(global.get_current_time())" >/dev/null
     gnome_wait_for "global.display.get_focus_window()?.get_wm_class()" '"deskslim.a"' || return 1
     run_deskslim || return 1
@@ -167,15 +164,43 @@ test_xwayland_window_through_the_extension() {
     (unset DISPLAY XAUTHORITY && run_deskslim /SIZE:200) && check_x_width 200
 }
 
+# Two monitors side by side, 1920 and 1280 px wide (before_test starts
+# the shell so): /RESTORE gives the work area of the window's own monitor,
+# on each of them, the lower-left corner kept at the monitor's left edge.
+test_restore_on_each_monitor() {
+    local monitors
+    monitors=$(gnome_eval '[0, 1].map(i => { const g = global.display.get_monitor_geometry(i);
+        return [g.x, g.width].join(" "); }).join(" ")')
+    check "monitors (left edge and width)" '"0 1920 1920 1280"' "$monitors" || return 1
+    foot_window deskslim.a || return 1
+    local monitor left width corner
+    for monitor in 0 1; do
+        left=$((monitor * 1920))
+        width=$((monitor == 0 ? 1920 : 1280))
+        gnome_eval "$(window_js deskslim.a).move_frame(true, $left, 300)" >/dev/null
+        gnome_wait_for "$(window_js deskslim.a).get_frame_rect().x" "$left" &&
+            wait_settled deskslim.a || { echo "    not moved to monitor $monitor"; return 1; }
+        run_deskslim /SIZE:150 && check "width on monitor $monitor" 150 "$(width_of deskslim.a)" ||
+            return 1
+        corner=$(corner_of deskslim.a) || return 1
+        run_deskslim /RESTORE || return 1
+        check "work area of monitor $monitor" "$width" \
+            "$(shell deskslim.a 'w.get_work_area_current_monitor().width')" &&
+            check "width after /RESTORE on monitor $monitor" "$width" "$(width_of deskslim.a)" &&
+            check "lower-left corner on monitor $monitor" "$corner" "$(corner_of deskslim.a)" &&
+            check "monitor" "$monitor" "$(shell deskslim.a 'w.get_monitor()')" || return 1
+    done
+}
+
 # --- without the extension ---
 
 # A Wayland window cannot be reached: it is left as it is.
 test_without_extension_wayland_window_is_kept() {
     local frame
     foot_window deskslim.a || return 1
-    frame=$(frame_of deskslim.a)
+    frame=$(rect_of deskslim.a) || return 1
     run_deskslim && DESKSLIM_DESKTOP=gnome run_deskslim &&
-        check frame "$frame" "$(frame_of deskslim.a)"
+        check frame "$frame" "$(rect_of deskslim.a)"
 }
 
 # An X program's window is reached through X11, as on any X desktop.
@@ -184,12 +209,25 @@ test_without_extension_xwayland_window_through_x11() {
     DISPLAY=$X_DISPLAY XAUTHORITY=$X_AUTHORITY run_deskslim /SIZE:200 && check_x_width 200
 }
 
-for t in "$@"; do
-    case $t in
-    test_without_extension_*) gnome_start "$UNSAFE" || exit 1 ;;
-    *) gnome_start "$UNSAFE" "$EXTENSION" || exit 1 ;;
+before_test() {
+    GNOME_MONITORS=(1920x1080)
+    [ "$1" != test_restore_on_each_monitor ] || GNOME_MONITORS=(1920x1080 1280x1024)
+    case $1 in
+    test_without_extension_*) gnome_start "$UNSAFE" ;;
+    *) gnome_start "$UNSAFE" "$EXTENSION" ;;
     esac
-    run_test "$t"
-    gnome_stop
-done
+}
+after_test() { gnome_stop; }
+run_tests "" \
+    test_extension_is_loaded \
+    test_narrows_to_70_keeping_the_corner \
+    test_size_option_in_its_forms \
+    test_restore_widens_to_the_work_area \
+    test_maximized_window_is_narrowed \
+    test_fullscreen_window_is_narrowed \
+    test_targets_the_focused_window \
+    test_xwayland_window_through_the_extension \
+    test_restore_on_each_monitor \
+    test_without_extension_wayland_window_is_kept \
+    test_without_extension_xwayland_window_through_x11
 finish

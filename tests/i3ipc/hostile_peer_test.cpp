@@ -121,6 +121,7 @@ Outcome RunAgainst(Responder respond, const std::vector<std::string>& environmen
         dup2(output[1], 2);
         unsetenv("DISPLAY");
         unsetenv("SWAYSOCK");
+        unsetenv("XDG_RUNTIME_DIR"); // no lock shared with the cases beside it
         setenv("I3SOCK", path.c_str(), 1);
         setenv("DESKSLIM_DESKTOP", "i3", 1);
         for (const std::string& entry : environment) {

@@ -2,7 +2,7 @@
 # deskslim against a missing or misbehaving KWin on a private session bus:
 # each case must end with 1 within the run's deadline and print nothing,
 # and a script file must never outlive the run.
-#   fake.sh DESKSLIM FAKEKWIN   (re-runs itself under dbus-run-session)
+#   fake.sh DESKSLIM FAKEKWIN [TEST...]   (re-runs itself under dbus-run-session)
 set -uo pipefail
 if [ -z "${FAKE_KWIN_BUS:-}" ]; then
     # The bus daemon may not raise its file limit in a container, and says so.
@@ -11,81 +11,135 @@ if [ -z "${FAKE_KWIN_BUS:-}" ]; then
 fi
 DESKSLIM=$1
 FAKEKWIN=$2
+shift 2
+ONLY=("$@")
 . "$(dirname "$0")/../lib.sh"
 WORK=$(mktemp -d)
 export XDG_RUNTIME_DIR=$WORK/runtime
 mkdir -m 700 "$XDG_RUNTIME_DIR"
-export WAYLAND_DISPLAY=wayland-none
+export WAYLAND_DISPLAY=wayland-none XDG_CURRENT_DESKTOP=KDE # as a Plasma session
 unset DISPLAY
-FAKE_PID=
-stop_fake() {
-    [ -n "$FAKE_PID" ] && kill "$FAKE_PID" 2>/dev/null && wait "$FAKE_PID" 2>/dev/null
-    FAKE_PID=
-}
-trap 'stop_fake; rm -rf "$WORK"' EXIT
-failed=0
+FAKE_PIDS=()
+RUN_PIDS=() # a deskslim run in the background
+on_exit 'stop_pids "${FAKE_PIDS[@]}" "${RUN_PIDS[@]}"; rm -rf "$WORK"'
 
-fail() {
-    echo "FAIL $1: $2"
-    failed=1
-}
-
-# run_case NAME: deskslim with an argument no script may carry; checks the
-# exit code, the silence, the deadline and the runtime directory.
+# run_case: deskslim with an argument no script may carry; checks the exit
+# code, the silence, the deadline and the runtime directory.
 run_case() {
-    run_deskslim /SIZE:123 'x");evil(' || fail "$1" "the run above"
-    [ -z "$(ls -A "$XDG_RUNTIME_DIR")" ] || fail "$1" "left $(ls -A "$XDG_RUNTIME_DIR")"
+    run_deskslim /SIZE:123 'x");evil(' &&
+        check "left in the runtime directory" "" "$(left_behind)"
+}
+
+# What is in the runtime directory but deskslim's lock.
+left_behind() {
+    find "$XDG_RUNTIME_DIR" -mindepth 1 ! -path "$XDG_RUNTIME_DIR/deskslim" \
+        ! -path "$XDG_RUNTIME_DIR/deskslim/lock" -printf '%P\n'
 }
 
 start_fake() { # start_fake MODE [SOCKET]
     : >"$WORK/log"
-    "$FAKEKWIN" "$1" "$WORK/log" "${@:2}" &
-    FAKE_PID=$!
-    local i
-    for i in $(seq 100); do
-        grep -q ready "$WORK/log" && return 0
-        sleep 0.02
-    done
-    fail "$1" "the fake KWin did not start"
+    spawn FAKE_PIDS "$FAKEKWIN" "$1" "$WORK/log" "${@:2}"
+    wait_until 5 grep -q ready "$WORK/log" || { echo "    the fake KWin did not start"; return 1; }
+}
+
+after_test() {
+    stop_pids "${FAKE_PIDS[@]}"
+    FAKE_PIDS=()
 }
 
 # No KWin on the bus: the KWin desktop declines, forced or not.
-run_case "no KWin"
-DESKSLIM_DESKTOP=kwin run_case "no KWin, forced"
+test_no_kwin() {
+    run_case && DESKSLIM_DESKTOP=kwin run_case
+}
 
 # A bus that takes the connection and never answers.
-start_fake deafbus "$WORK/deaf"
-DBUS_SESSION_BUS_ADDRESS=unix:path=$WORK/deaf run_case "a deaf bus"
-DBUS_SESSION_BUS_ADDRESS=unix:path=$WORK/deaf DESKSLIM_DESKTOP=kwin run_case "a deaf bus, forced"
-stop_fake
+test_deaf_bus() {
+    start_fake deafbus "$WORK/deaf" || return 1
+    DBUS_SESSION_BUS_ADDRESS=unix:path=$WORK/deaf run_case &&
+        DBUS_SESSION_BUS_ADDRESS=unix:path=$WORK/deaf DESKSLIM_DESKTOP=kwin run_case
+}
 
 # KWin on X11: the X11 desktop is used, and KWin is asked nothing.
-start_fake x11
-WAYLAND_DISPLAY= run_case "KWin on X11"
-grep -q '^script' "$WORK/log" && fail "KWin on X11" "a script was sent to KWin"
-stop_fake
+test_kwin_on_x11() {
+    start_fake x11 || return 1
+    WAYLAND_DISPLAY='' run_case &&
+        check "scripts sent to KWin" 0 "$(grep -c '^script' "$WORK/log")"
+}
 
-for mode in silent reject error mute impostor garbage; do
-    start_fake "$mode"
-    DESKSLIM_DESKTOP=kwin run_case "$mode"
+# Another Wayland session (GNOME's) names itself: KWin is asked nothing.
+test_other_session() {
+    start_fake x11 || return 1
+    XDG_CURRENT_DESKTOP=ubuntu:GNOME run_case &&
+        check "scripts sent to KWin" 0 "$(grep -c '^script' "$WORK/log")"
+}
+
+# fake_service MODE: KWin's scripting service that takes the script and then
+# misbehaves so; the script is private, carries nothing of the command line,
+# and is unloaded.
+fake_service() {
+    start_fake "$1" || return 1
+    DESKSLIM_DESKTOP=kwin run_case || return 1
+    [ "$1" = silent ] && return 0
+    local log scripts
     log=$(cat "$WORK/log")
-    if [ "$mode" != silent ]; then
-        grep -q '^script mode: 600$' <<<"$log" || fail "$mode" "script file mode: $log"
-        grep -q '^script text: ' <<<"$log" || fail "$mode" "no script text"
-        ! grep -q 'evil\|123' <<<"$log" || fail "$mode" "the command line reached the script"
-        grep -q '^unloaded$' <<<"$log" || fail "$mode" "the script was not unloaded"
-    fi
-    if [ "$mode" = impostor ]; then
-        grep -q '^impostor: org.freedesktop.DBus.Error.AccessDenied$' <<<"$log" ||
-            fail "$mode" "a report from another peer was not refused: $log"
-    fi
-    if [ "$mode" = garbage ]; then
-        grep -q '^garbage: answered 13, wrong type refused 1$' <<<"$log" ||
-            fail "$mode" "nonsense reports were not all answered: $log"
-        # None was taken for a window: nothing more was asked of KWin.
-        [ "$(grep -c '^script text: ' <<<"$log")" = 1 ] || fail "$mode" "a nonsense report was taken"
-    fi
-    stop_fake
-done
-[ "$failed" = 0 ] && echo "all cases passed"
-exit "$failed"
+    scripts=$(grep -c '^script text: ' <<<"$log")
+    [ "$scripts" -ge 1 ] || { echo "    no script was sent"; return 1; }
+    check "scripts of mode 600" "$scripts" "$(grep -c '^script mode: 600$' <<<"$log")" &&
+        check "scripts unloaded" "$scripts" "$(grep -c '^unloaded$' <<<"$log")" &&
+        check "lines with the command line's words" 0 "$(grep -c 'evil\|123' <<<"$log")"
+}
+
+test_silent() { fake_service silent; }
+test_reject() { fake_service reject; }
+test_error() { fake_service error; }
+test_mute() { fake_service mute; }
+
+# A report from another peer than KWin is refused.
+test_impostor() {
+    fake_service impostor &&
+        check "the impostor's answer" org.freedesktop.DBus.Error.AccessDenied \
+            "$(sed -n 's/^impostor: //p' "$WORK/log")"
+}
+
+# Nonsense reports are all answered, and none is taken for a window:
+# nothing more is asked of KWin.
+test_garbage() {
+    fake_service garbage &&
+        check "the nonsense reports" "answered 13, wrong type refused 1" \
+            "$(sed -n 's/^garbage: //p' "$WORK/log")" &&
+        check "scripts sent" 1 "$(grep -c '^script text: ' "$WORK/log")"
+}
+
+# deskslim ended by a signal while KWin holds its script, before KWin has
+# read it: the script file goes with it. A signal that was ignored when
+# deskslim started (nohup) stays ignored: the run ends as usual, with 1.
+test_killed_while_kwin_holds_the_script() {
+    local when signal disposition pid rc ended
+    for when in kill-at-load kill-at-run; do
+        for signal in TERM HUP INT HUP:ignored; do
+            disposition=--default-signal=${signal%%:*}
+            ended=$((128 + $(kill -l "${signal%%:*}")))
+            [[ $signal != *:ignored ]] || { disposition=--ignore-signal=${signal%%:*}; ended=1; }
+            start_fake "$when" "$(kill -l "${signal%%:*}")" || return 1
+            spawn RUN_PIDS env "$disposition" DESKSLIM_DESKTOP=kwin "$DESKSLIM" || return 1
+            pid=$SPAWNED_PID
+            rc=hung
+            if wait_until 5 process_gone "$pid"; then
+                wait "$pid"
+                rc=$?
+            else
+                stop_pids "$pid"
+            fi
+            RUN_PIDS=()
+            check "$when $signal: the fake" "killed: the script file was there" \
+                "$(sed -n '/^killed: /p' "$WORK/log")" &&
+                check "$when $signal: deskslim's end" "$ended" "$rc" &&
+                check "$when $signal: left in the runtime directory" "" "$(left_behind)" || return 1
+            after_test
+        done
+    done
+}
+
+run_tests "" test_no_kwin test_deaf_bus test_kwin_on_x11 test_other_session test_silent test_reject \
+    test_error test_mute test_impostor test_garbage test_killed_while_kwin_holds_the_script
+finish

@@ -3,12 +3,18 @@
 //   fakekwin MODE LOG
 //   fakekwin deafbus LOG SOCKET   (a bus that takes connections and never
 //                                  answers, at unix:path=SOCKET)
+//   fakekwin kill-at-load|kill-at-run LOG SIGNAL
 // MODE silent: never answers; reject: loadScript gives -1; error: it fails
 // with an error; mute: the script runs and never reports; impostor: the
-// report comes from another peer; garbage: KWin itself reports nonsense.
+// report comes from another peer; garbage: KWin itself reports nonsense;
+// kill-at-load and kill-at-run: while the loadScript or the run call waits
+// for its answer, deskslim is sent SIGNAL (a number), and never answered.
 // LOG gets one line per event: the script file's mode, its text, how the
-// reports were answered, and "unloaded".
+// reports were answered, "killed" with whether the script file was there,
+// and "unloaded".
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <sys/socket.h>
@@ -17,11 +23,15 @@
 #include <systemd/sd-bus.h>
 #include <unistd.h>
 
+#include "../fakebus.h"
+
 namespace {
 
 const char* mode = "";
 FILE* logFile = nullptr;
 std::string caller; // deskslim's unique name
+std::string script; // the file loadScript named
+int killSignal = 0;
 
 void Log(const char* text) {
     fprintf(logFile, "%s\n", text);
@@ -54,6 +64,27 @@ void LogScript(const char* path) {
     Log(("script text: " + text).c_str());
 }
 
+// Sends the caller the kill mode's signal while its call waits for the
+// answer; true when it was sent, and then no answer is given.
+bool KillCaller(sd_bus_message* message, const char* when) {
+    if (strcmp(mode, when) != 0) {
+        return false;
+    }
+    sd_bus_creds* creds = nullptr;
+    pid_t pid = 0;
+    bool found = sd_bus_query_sender_creds(message, SD_BUS_CREDS_PID, &creds) >= 0 &&
+                 sd_bus_creds_get_pid(creds, &pid) >= 0 && pid > 0;
+    sd_bus_creds_unref(creds);
+    struct stat info = {};
+    bool there = stat(script.c_str(), &info) == 0;
+    if (!found || kill(pid, killSignal) != 0) {
+        Log("killed: no");
+        return false;
+    }
+    Log(there ? "killed: the script file was there" : "killed: the script file was gone");
+    return true;
+}
+
 int OnLoad(sd_bus_message* message, void* /*user*/, sd_bus_error* error) {
     if (strcmp(mode, "silent") == 0) {
         return 1; // no reply
@@ -64,7 +95,11 @@ int OnLoad(sd_bus_message* message, void* /*user*/, sd_bus_error* error) {
         return -EINVAL;
     }
     caller = sd_bus_message_get_sender(message);
+    script = path;
     LogScript(path);
+    if (KillCaller(message, "kill-at-load")) {
+        return 1;
+    }
     if (strcmp(mode, "error") == 0) {
         return sd_bus_error_set(error, "org.kde.kwin.Scripting.Error", "no");
     }
@@ -131,6 +166,9 @@ void SendGarbage(sd_bus* bus) {
 }
 
 int OnRun(sd_bus_message* message, void* /*user*/, sd_bus_error* /*error*/) {
+    if (KillCaller(message, "kill-at-run")) {
+        return 1;
+    }
     int r = sd_bus_reply_method_return(message, "");
     sd_bus* bus = sd_bus_message_get_bus(message);
     sd_bus_flush(bus);
@@ -185,6 +223,7 @@ int main(int argc, char** argv) {
     }
     mode = argv[1];
     logFile = fopen(argv[2], "a");
+    killSignal = argc == 4 ? atoi(argv[3]) : 0;
     if (logFile != nullptr && strcmp(mode, "deafbus") == 0 && argc == 4) {
         return DeafBus(argv[3]);
     }
@@ -197,13 +236,5 @@ int main(int argc, char** argv) {
         return 1;
     }
     Log("ready");
-    for (;;) {
-        int r = sd_bus_process(bus, nullptr);
-        if (r < 0) {
-            return 1;
-        }
-        if (r == 0 && sd_bus_wait(bus, UINT64_MAX) < 0) {
-            return 1;
-        }
-    }
+    return ServeBus(bus);
 }

@@ -12,7 +12,8 @@
 //   fakeserver short-reply     a GetProperty reply that claims more bytes
 //                              than ever come
 // Every window id a client names that the server never gave out is printed
-// as "foreign window 0x..." on standard output.
+// as "foreign window 0x..." on standard output, and each connection it
+// accepts as "connection".
 #include <algorithm>
 #include <csignal>
 #include <cstddef>
@@ -352,6 +353,8 @@ int main(int argc, char** argv) {
         if (fd < 0) {
             continue;
         }
+        printf("connection\n");
+        fflush(stdout);
         atoms.clear();
         Serve(fd);
         close(fd);

@@ -1,7 +1,7 @@
 // A window manager that behaves the way real ones were seen to, for the
 // tests. It prints "ready" once it is in place and runs until killed.
 //   fakewm [ewmh] [moveresize] [stacking=normal|reversed|stale] [fillers=N]
-//          [reparent]
+//          [reparent | refuse]
 // ewmh         names a check window and the EWMH features it supports, on
 //              desktop 0
 // moveresize   also claims _NET_MOVERESIZE_WINDOW, and ignores it
@@ -12,6 +12,8 @@
 // reparent     puts each client into a frame with a 20 px title, sets
 //              WM_STATE, and takes a configured position as the inside's
 //              (as Enlightenment does); requests on frames are ignored
+// refuse       maps each client as it is and grants no request to move or
+//              resize one
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -26,7 +28,7 @@ constexpr int kTitle = 20;
 
 xcb_connection_t* c;
 xcb_screen_t* screen;
-bool ewmh = false, moveResize = false, reparent = false;
+bool ewmh = false, moveResize = false, reparent = false, refuse = false;
 std::string stacking;
 std::vector<xcb_window_t> ownWindows; // the check window
 std::vector<xcb_window_t> clients, frames;
@@ -196,11 +198,19 @@ void Configure(const xcb_configure_request_event_t* request) {
 // Handles one event; true when the stacking list needs publishing.
 bool Handle(const xcb_generic_event_t* event) {
     switch (event->response_type & 0x7F) {
-    case XCB_MAP_REQUEST:
-        Manage(reinterpret_cast<const xcb_map_request_event_t*>(event)->window);
+    case XCB_MAP_REQUEST: {
+        xcb_window_t window = reinterpret_cast<const xcb_map_request_event_t*>(event)->window;
+        if (refuse) {
+            xcb_map_window(c, window);
+        } else {
+            Manage(window);
+        }
         return false;
+    }
     case XCB_CONFIGURE_REQUEST:
-        Configure(reinterpret_cast<const xcb_configure_request_event_t*>(event));
+        if (!refuse) {
+            Configure(reinterpret_cast<const xcb_configure_request_event_t*>(event));
+        }
         return false;
     case XCB_MAP_NOTIFY:
     case XCB_UNMAP_NOTIFY:
@@ -223,6 +233,8 @@ int main(int argc, char** argv) {
             moveResize = true;
         } else if (strcmp(argv[i], "reparent") == 0) {
             reparent = true;
+        } else if (strcmp(argv[i], "refuse") == 0) {
+            refuse = true;
         } else if (strncmp(argv[i], "stacking=", 9) == 0) {
             stacking = argv[i] + 9;
         } else if (sscanf(argv[i], "fillers=%d", &fillers) != 1) {
@@ -235,8 +247,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
-    uint32_t mask =
-        XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | (reparent ? XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT : 0);
+    uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY |
+                    (reparent || refuse ? XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT : 0);
     xcb_change_window_attributes(c, screen->root, XCB_CW_EVENT_MASK, &mask);
     if (ewmh) {
         StartEwmh();

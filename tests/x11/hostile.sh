@@ -13,30 +13,27 @@ FAKEWM=$3
 FAKESERVER=$4
 NOTETEST=$5
 CASE=$6
-. "$(dirname "$0")/../../scripts/x11.sh"
-. "$(dirname "$0")/lib.sh"
 WM=
+. "$(dirname "$0")/lib.sh"
 WORK=$(mktemp -d) # what the fake peers print
-trap 'x11_stop; rm -rf "$WORK"' EXIT
+on_exit 'stop_display; rm -rf "$WORK"'
 
 BOUND_MS=3000 # the run's 2 s deadline and the start of a process
 
-# Waits, at most 5 s, until FILE's first line is there; prints it.
+# Waits, at most 20 s (a fake with thousands of windows to make, on a loaded
+# machine), until FILE's first line is there; prints it.
 first_line() {
-    local i line=
-    for i in $(seq 250); do
-        read -r line <"$1" && break
-        sleep 0.02
-    done
-    echo "$line"
+    local file=$1
+    FIRST_LINE=
+    wait_until 20 eval 'read -r FIRST_LINE <"$file"'
+    echo "$FIRST_LINE"
 }
 
 # start_fakeserver MODE: a fake X server on a free display; DISPLAY names
 # it and SERVER_LOG collects what it saw.
 start_fakeserver() {
     SERVER_LOG=$WORK/server.log
-    "$FAKESERVER" "$1" >"$SERVER_LOG" 2>/dev/null &
-    X11_PIDS+=($!)
+    spawn X11_PIDS "$FAKESERVER" "$1" >"$SERVER_LOG" 2>/dev/null
     local number
     number=$(first_line "$SERVER_LOG")
     [ -n "$number" ] || { echo "    the fake server did not start"; return 1; }
@@ -45,21 +42,15 @@ start_fakeserver() {
 
 start_fakewm() { # start_fakewm OPTION...
     local out=$WORK/fakewm.out
-    "$FAKEWM" "$@" >"$out" 2>/dev/null &
-    X11_PIDS+=($!)
+    spawn X11_PIDS "$FAKEWM" "$@" >"$out" 2>/dev/null
     check "fake window manager" ready "$(first_line "$out")"
 }
 
 # Waits until the fake window manager lists the window.
 wait_listed() {
-    local i
-    for i in $(seq 100); do
-        xprop -root _NET_CLIENT_LIST_STACKING 2>/dev/null | grep -i "$1" >/dev/null && return 0
-        sleep 0.02
-    done
-    echo "    $1 never appeared in the stacking list"
-    return 1
+    wait_until 5 listed "$1" || { echo "    $1 never appeared in the stacking list"; return 1; }
 }
+listed() { xprop -root _NET_CLIENT_LIST_STACKING 2>/dev/null | grep -qi "$1"; }
 
 ends_in_time() { # ends_in_time [ARGS...]
     run_deskslim "$@" || return 1
@@ -102,6 +93,12 @@ case_server_lies_about_lengths() {
     start_fakeserver lie && ends_in_time && ends_in_time /RESTORE && no_foreign_windows
 }
 
+# The i3 probe reads the root on the connection the X11 desktop then uses.
+case_one_connection_a_run() {
+    start_fakeserver lie && ends_in_time &&
+        check "connections of one run" 1 "$(grep -c '^connection$' "$SERVER_LOG")"
+}
+
 # The setup counts two screens and holds one; the second is asked for.
 case_server_lies_in_setup() {
     start_fakeserver lie-setup && DISPLAY="$DISPLAY.1" ends_in_time && no_foreign_windows
@@ -111,7 +108,7 @@ case_server_stopped() {
     x11_start || return 1
     open_window 400 300 100 100 || return 1
     kill -STOP "$X11_SERVER_PID"
-    ends_in_time
+    AFTER_RUN='' ends_in_time # nothing else may ask the stopped server
     local result=$?
     kill -CONT "$X11_SERVER_PID"
     return $result
@@ -139,30 +136,33 @@ case_stacking_stale() {
     narrowed "$LOW" "$HIGH" 300
 }
 
+# The active window is the target, though another is on top; an active
+# window named with the wrong type is none, and an active dock is passed
+# over. A table: the options of the lower and of the upper window (commas
+# between them, "-" for none), and which becomes the target.
 case_active_window() {
-    x11_start && start_fakewm ewmh stacking=normal || return 1
-    open_window 300 200 50 50 activate || return 1
-    LOW=$WIN
-    open_window 300 200 500 300 || return 1
-    HIGH=$WIN
-    wait_listed "$HIGH" && narrowed "$LOW" "$HIGH" 300 || return 1
-    x11_stop
-    # An active window named with the wrong type is no active window.
-    x11_start && start_fakewm ewmh stacking=normal || return 1
-    open_window 300 200 50 50 activate-as-cardinal || return 1
-    LOW=$WIN
-    open_window 300 200 500 300 || return 1
-    HIGH=$WIN
-    wait_listed "$HIGH" && narrowed "$HIGH" "$LOW" 300 || return 1
-    x11_stop
-    # An active dock is passed over too.
-    x11_start && start_fakewm ewmh stacking=normal || return 1
-    open_window 300 200 50 50 || return 1
-    LOW=$WIN
-    open_window 300 200 500 300 activate type=_NET_WM_WINDOW_TYPE_DOCK || return 1
-    HIGH=$WIN
-    wait_listed "$HIGH" && narrowed "$LOW" "$HIGH" 300
+    local low high target
+    while read -r low high target; do
+        x11_start && start_fakewm ewmh stacking=normal || return 1
+        # shellcheck disable=SC2046 # the options are words
+        open_window 300 200 50 50 $(options_of "$low") || return 1
+        LOW=$WIN
+        # shellcheck disable=SC2046
+        open_window 300 200 500 300 $(options_of "$high") || return 1
+        HIGH=$WIN
+        if [ "$target" = low ]; then
+            wait_listed "$HIGH" && narrowed "$LOW" "$HIGH" 300 || return 1
+        else
+            wait_listed "$HIGH" && narrowed "$HIGH" "$LOW" 300 || return 1
+        fi
+        stop_display
+    done <<'TABLE'
+activate             -                                  low
+activate-as-cardinal -                                  high
+-                    activate,type=_NET_WM_WINDOW_TYPE_DOCK low
+TABLE
 }
+options_of() { [ "$1" = - ] || echo "${1//,/ }"; }
 
 # Minimized, but still mapped; its state comes late in a long list.
 case_hidden_on_top() {
@@ -171,14 +171,14 @@ case_hidden_on_top() {
         x11_start && start_fakewm ewmh stacking=normal &&
             two_windows "pad-states=$pad" state=_NET_WM_STATE_HIDDEN &&
             narrowed "$LOW" "$HIGH" 300 || return 1
-        x11_stop
+        stop_display
     done
 }
 
 case_other_desktop_on_top() {
     x11_start && start_fakewm ewmh stacking=normal && two_windows desktop=1 &&
         narrowed "$LOW" "$HIGH" 300 || return 1
-    x11_stop
+    stop_display
     # On every desktop (sticky): a target like any other.
     x11_start && start_fakewm ewmh stacking=normal && two_windows desktop=4294967295 &&
         narrowed "$HIGH" "$LOW" 300
@@ -200,6 +200,17 @@ case_moveresize_ignored() {
         ends_in_time /RESTORE && check "width after /RESTORE" 1024 "$(width_of_inner "$w")"
 }
 
+# A window manager that grants no request: deskslim ends in time and
+# --verbose tells what the window manager made of each step.
+case_window_manager_refuses() {
+    x11_start && start_fakewm refuse || return 1
+    open_window 400 300 100 100 || return 1
+    local w=$WIN
+    run_told /SIZE:120 && check "width of the target" 400 "$(width_of_inner "$w")" &&
+        check_told "frame: asked 10x300 at 100,100" "frame: the desktop made it 400x300 at 100,100" \
+            "frame: asked 120x300 at 100,100"
+}
+
 # A window type list of type CARDINAL is no type list: not a dock.
 case_wrong_types() {
     x11_start && start_fakewm ewmh stacking=normal &&
@@ -209,17 +220,19 @@ case_wrong_types() {
 # --- a reparenting window manager without EWMH (as twm) ---
 
 parent_of() { xwininfo -id "$1" -children 2>/dev/null | sed -n 's/.*Parent window id: \(0x[0-9a-f]*\).*/\1/p'; }
+framed() { # framed CLIENT: the window manager's viewable frame holds it
+    local frame
+    frame=$(parent_of "$1")
+    [ -n "$frame" ] && ! xwininfo -id "$frame" | grep -q '(the root window)' &&
+        xwininfo -id "$frame" | grep -q IsViewable
+}
 
 case_reparenting_without_ewmh() {
     x11_start && start_fakewm reparent || return 1
     open_window 400 300 100 100 || return 1
-    local client=$WIN frame i
-    for i in $(seq 100); do
-        frame=$(parent_of "$client")
-        [ -n "$frame" ] && ! xwininfo -id "$frame" | grep -q '(the root window)' &&
-            xwininfo -id "$frame" | grep -q IsViewable && break
-        sleep 0.02
-    done
+    local client=$WIN frame
+    wait_until 5 framed "$client"
+    frame=$(parent_of "$client")
     check "frame before" "100 100 400 320" "$(inner_of "$frame")" || return 1
     ends_in_time /SIZE:120 && check "frame after /SIZE:120" "100 100 120 320" "$(inner_of "$frame")" &&
         check "client after /SIZE:120" "100 120 120 300" "$(inner_of "$client")" &&
@@ -272,7 +285,7 @@ case_signed_size_hints() {
         x11_start || return 1
         open_window 400 300 100 100 "min=$hint" || return 1
         ends_in_time && check "with min=$hint" "$expected" "$(inner_of "$WIN")" || return 1
-        x11_stop
+        stop_display
     done <<'TABLE'
 -1x-1 100 100 70 300
 -2147483648x0 100 100 70 300
@@ -296,7 +309,14 @@ case_toggle_note() {
     xprop -id "$w" -f _DESKSLIM_WIDTHS 32i -set _DESKSLIM_WIDTHS "5, 6" &&
         check "recall of an INTEGER note" none "$("$NOTETEST" recall)" &&
         xprop -id "$w" -f _DESKSLIM_WIDTHS 32c -set _DESKSLIM_WIDTHS 5 &&
-        check "recall of one number" none "$("$NOTETEST" recall)"
+        check "recall of one number" none "$("$NOTETEST" recall)" || return 1
+    # Another client's note on a narrowed window: the toggle widens it no
+    # further than the monitor.
+    xprop -id "$w" -remove _DESKSLIM_WIDTHS
+    ends_in_time /TOGGLE && check "width after the toggle" 70 "$(width_of_inner "$w")" || return 1
+    xprop -id "$w" -f _DESKSLIM_WIDTHS 32c -set _DESKSLIM_WIDTHS "32767, 70" &&
+        ends_in_time /TOGGLE && check "width after the forged note" 1024 "$(width_of_inner "$w")"
 }
 
-"case_$CASE"
+run_tests "" "case_$CASE"
+finish

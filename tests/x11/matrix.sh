@@ -10,10 +10,7 @@ set -uo pipefail
 WM=$1
 DESKSLIM=$2
 TESTWINDOW=$3
-here=$(dirname "$0")
-. "$here/../../scripts/x11.sh"
-. "$here/../../scripts/wm.sh"
-. "$here/judge.sh"
+. "$(dirname "$0")/lib.sh"
 
 # Each window manager's own limits, as words:
 #   nostates        it knows no maximized or fullscreen state (no EWMH)
@@ -47,24 +44,13 @@ STRIP_WIDTH=$(limit_value minwidth)
 [ "${STRIP_WIDTH:-0}" -gt 70 ] || STRIP_WIDTH=70
 SCREEN_WIDTH=1024
 
-test_narrow() {
-    local w corner height
-    open_window 400 300 100 100 || return 1
-    w=$WIN
-    corner=$(corner_of "$w")
-    height=$(height_of "$w")
-    run_deskslim || return 1
-    check width "$STRIP_WIDTH" "$(width_of "$w")" &&
-        check "lower-left corner" "$corner" "$(corner_of "$w")" &&
-        check height "$height" "$(height_of "$w")" &&
-        check "active window" "$w" "$(active_window)"
-}
+test_narrow() { narrows_keeping_corner "$STRIP_WIDTH"; }
 
 test_size() {
     local w corner
     open_window 400 300 120 150 || return 1
     w=$WIN
-    corner=$(corner_of "$w")
+    corner=$(corner_of "$w") || return 1
     run_deskslim /SIZE:200 || return 1
     check "width after /SIZE:200" 200 "$(width_of "$w")" &&
         check "lower-left corner" "$corner" "$(corner_of "$w")" &&
@@ -78,8 +64,7 @@ test_restore() {
     open_window 300 300 0 100 || return 1
     w=$WIN
     run_deskslim || return 1
-    corner=$(corner_of "$w")
-    height=$(height_of "$w")
+    corner=$(corner_of "$w") && height=$(height_of "$w") || return 1
     run_deskslim /RESTORE || return 1
     check "width after /RESTORE" "$SCREEN_WIDTH" "$(width_of "$w")" &&
         check "lower-left corner" "$corner" "$(corner_of "$w")" &&
@@ -97,7 +82,7 @@ sized_out_of_state() { # sized_out_of_state STATES WIDTH
     extents=$(xprop -id "$w" _NET_FRAME_EXTENTS 2>/dev/null | sed -n 's/.*= //p')
     wmctrl -i -r "$w" -b "add,$1" || return 1
     wait_state "$w" "$1" || return 1
-    corner=$(corner_of "$w")
+    corner=$(corner_of "$w") || return 1
     has_limit abovetaskbar && corner=$(above_taskbar "$corner" "${extents##*, }")
     local inset offset
     inset=$(limit_value edgeinset)
@@ -140,9 +125,9 @@ kept_in_state() { # kept_in_state STATES
     w=$WIN
     wmctrl -i -r "$w" -b "add,$1" || return 1
     wait_state "$w" "$1" || return 1
-    before=$(outer_of "$w")
+    before=$(rect_of "$w") || return 1
     run_deskslim /SIZE:200 || return 1
-    check geometry "$before" "$(outer_of "$w")"
+    check geometry "$before" "$(rect_of "$w")"
 }
 
 test_fullscreen() {
@@ -157,7 +142,7 @@ test_two_windows() {
     first=$WIN
     open_window 300 200 500 300 || return 1
     second=$WIN
-    secondWidth=$(width_of "$second")
+    secondWidth=$(width_of "$second") || return 1
     make_active "$first" || return 1
     run_deskslim || return 1
     check "width of the active window" "$STRIP_WIDTH" "$(width_of "$first")" &&
@@ -172,26 +157,19 @@ test_size_increments() {
     local w corner cell
     open_program matrix-xterm xterm -T matrix-xterm -fn fixed -geometry 40x10+100+100 || return 1
     w=$WIN
-    corner=$(corner_of "$w")
+    corner=$(corner_of "$w") || return 1
     cell=$(xprop -id "$w" WM_NORMAL_HINTS | sed -n 's/.*resize increment: \([0-9]*\) by.*/\1/p')
     check "terminal's cell width" 6 "$cell" || return 1
     run_deskslim /SIZE:200 || return 1
-    local width
-    width=$(width_of "$w")
-    [ "$width" -gt $((200 - cell)) ] && [ "$width" -lt $((200 + cell)) ] ||
-        check "width within a cell of 200" "$((200 - cell + 1))..$((200 + cell - 1))" "$width" ||
-        return 1
-    check "lower-left corner" "$corner" "$(corner_of "$w")"
+    check_range "width within a cell of 200" $((200 - cell + 1)) $((200 + cell - 1)) "$(width_of "$w")" &&
+        check "lower-left corner" "$corner" "$(corner_of "$w")"
 }
 
 cases=(test_narrow test_size test_restore test_maximized test_fullscreen test_two_windows
     test_size_increments)
 
-trap wm_stop EXIT
-x11_start "${SCREEN_WIDTH}x768" || exit 1
-wm_start "$WM" || exit 1
-for t in "${cases[@]}"; do
-    run_test "$t" "$WM"
-    close_windows
-done
+on_exit stop_display
+x11_start "${SCREEN_WIDTH}x768" && wm_start "$WM" || exit 1
+after_test() { close_windows; }
+run_tests "$WM" "${cases[@]}"
 finish

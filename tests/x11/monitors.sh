@@ -11,10 +11,7 @@ LABEL=$1
 DESKSLIM=$2
 TESTWINDOW=$3
 [ "$WM" = none ] && WM=
-here=$(dirname "$0")
-. "$here/../../scripts/x11.sh"
-. "$here/../../scripts/wm.sh"
-. "$here/judge.sh"
+. "$(dirname "$0")/lib.sh"
 
 # A window WIDTH wide at LEFT gets the EXPECTED width from /RESTORE, and
 # keeps its lower-left corner.
@@ -22,7 +19,7 @@ restore_case() { # restore_case DESCRIPTION LEFT WIDTH EXPECTED
     local w corner
     open_window "$3" 300 "$2" 200 || return 1
     w=$WIN
-    corner=$(corner_of "$w")
+    corner=$(corner_of "$w") || return 1
     run_deskslim /RESTORE || return 1
     check "$1: width" "$4" "$(width_of "$w")" &&
         check "$1: lower-left corner" "$corner" "$(corner_of "$w")"
@@ -45,7 +42,7 @@ test_narrow_then_restore() {
     local w corner left bottom
     open_window 400 300 1300 400 || return 1
     w=$WIN
-    corner=$(corner_of "$w")
+    corner=$(corner_of "$w") || return 1
     run_deskslim || return 1
     check "narrowed width" 70 "$(width_of "$w")" &&
         check "lower-left corner" "$corner" "$(corner_of "$w")" &&
@@ -63,7 +60,7 @@ test_xinerama_heads() {
         restore_case "on the second head only" 1300 400 1920
 }
 
-trap wm_stop EXIT
+on_exit stop_display
 if [ "$WM" = xinerama ]; then
     WM=
     cases=(test_xinerama_heads)
@@ -75,8 +72,6 @@ else
         xrandr --setmonitor R 1920/508x1080/286+1280+0 none >/dev/null || exit 1
     [ -z "$WM" ] || wm_start "$WM" || exit 1
 fi
-for t in "${cases[@]}"; do
-    run_test "$t" "$LABEL"
-    close_windows
-done
+after_test() { close_windows; }
+run_tests "$LABEL" "${cases[@]}"
 finish

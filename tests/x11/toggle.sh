@@ -2,35 +2,27 @@
 # End-to-end tests of /TOGGLE, --help and --version on private Xvfb
 # displays, with openbox and with no window manager, judged with xwininfo
 # and xprop. The toggle's note lives in a private runtime folder.
-#   toggle.sh DESKSLIM TESTWINDOW VERSION
+#   toggle.sh openbox|bare DESKSLIM TESTWINDOW VERSION [TEST...]
 set -uo pipefail
-DESKSLIM=$1
-TESTWINDOW=$2
-VERSION=$3
-. "$(dirname "$0")/../../scripts/x11.sh"
-. "$(dirname "$0")/../../scripts/wm.sh"
 . "$(dirname "$0")/lib.sh"
+display_form "$1"
+DESKSLIM=$2
+TESTWINDOW=$3
+VERSION=$4
+shift 4
+ONLY=("$@")
 
 RUNTIME=$(mktemp -d)
 export XDG_RUNTIME_DIR=$RUNTIME
-trap 'wm_stop; rm -rf "$RUNTIME"' EXIT
-
-# Waits until the window's outer width is the one given.
-wait_width() { # wait_width WINDOW WIDTH
-    local i
-    for i in $(seq 100); do
-        [ "$(width_of "$1")" = "$2" ] && return 0
-        sleep 0.02
-    done
-    check "width of $1" "$2" "$(width_of "$1")"
-}
+RUN_PIDS=() # the runs of a round started together
+on_exit 'stop_pids "${RUN_PIDS[@]}"; stop_display; rm -rf "$RUNTIME"'
 
 # toggle_to WINDOW WIDTH CORNER [ARGS...]: one toggle, to the width given,
 # the corner kept.
 toggle_to() {
     local window=$1 width=$2 corner=$3
     shift 3
-    run_deskslim /TOGGLE "$@" && wait_width "$window" "$width" &&
+    run_deskslim /TOGGLE "$@" && check_soon "width after a toggle" "$width" width_of "$window" &&
         check "corner after a toggle to $width" "$corner" "$(corner_of "$window")"
 }
 
@@ -38,8 +30,7 @@ test_toggle_narrows_and_widens_back() {
     local w wide corner
     open_window 400 300 100 100 || return 1
     w=$WIN
-    wide=$(width_of "$w")
-    corner=$(corner_of "$w")
+    wide=$(width_of "$w") && corner=$(corner_of "$w") || return 1
     toggle_to "$w" 70 "$corner" && toggle_to "$w" "$wide" "$corner" && toggle_to "$w" 70 "$corner" &&
         toggle_to "$w" "$wide" "$corner"
 }
@@ -48,30 +39,26 @@ test_toggle_with_a_size() {
     local w wide corner
     open_window 400 300 100 100 || return 1
     w=$WIN
-    wide=$(width_of "$w")
-    corner=$(corner_of "$w")
-    run_deskslim /SIZE:120 -t && wait_width "$w" 120 &&
+    wide=$(width_of "$w") && corner=$(corner_of "$w") || return 1
+    run_deskslim /SIZE:120 -t && check_soon width 120 width_of "$w" &&
         check corner "$corner" "$(corner_of "$w")" &&
-        run_deskslim /T /S:120 && wait_width "$w" "$wide"
+        run_deskslim /T /S:120 && check_soon "width after the second toggle" "$wide" width_of "$w"
 }
 
 test_resized_by_the_user_is_narrowed_again() {
     local w corner resized
     open_window 400 300 100 100 || return 1
     w=$WIN
-    corner=$(corner_of "$w")
+    corner=$(corner_of "$w") || return 1
     toggle_to "$w" 70 "$corner" || return 1
     xdotool windowsize "$w" 500 300 2>/dev/null
-    local i
-    for i in $(seq 100); do
-        resized=$(width_of "$w")
-        [ "$resized" -gt 400 ] && break
-        sleep 0.02
-    done
-    [ "$resized" -gt 400 ] || { check "width after the user's resize" "over 400" "$resized"; return 1; }
-    corner=$(corner_of "$w")
+    wait_until 2 wider_than "$w" 400 || { check "width after the user's resize" "over 400" "$(width_of "$w")"; return 1; }
+    wait_settled "$w"
+    resized=$(width_of "$w") && corner=$(corner_of "$w") || return 1
     toggle_to "$w" 70 "$corner" && toggle_to "$w" "$resized" "$corner"
 }
+
+wider_than() { local width; width=$(width_of "$1") && [ "$width" -gt "$2" ]; }
 
 # Raises the window to the top, where deskslim finds it.
 raise_window() {
@@ -80,29 +67,72 @@ raise_window() {
         return
     fi
     xdotool windowactivate --sync "$1" >/dev/null 2>&1
-    local i
-    for i in $(seq 100); do
-        [ "$(xprop -root _NET_CLIENT_LIST_STACKING | sed 's/.*[#,] //')" = "$1" ] && return 0
-        sleep 0.02
-    done
-    echo "    $1 did not come on top"
-    return 1
+    wait_until 5 on_top "$1" || { echo "    $1 did not come on top"; return 1; }
 }
+on_top() { [ "$(xprop -root _NET_CLIENT_LIST_STACKING | sed 's/.*[#,] //')" = "$1" ]; }
 
 test_other_windows_keep_their_own_note() {
     local first second firstWide corner
     open_window 400 300 100 100 || return 1
     first=$WIN
-    firstWide=$(width_of "$first")
-    corner=$(corner_of "$first")
+    firstWide=$(width_of "$first") && corner=$(corner_of "$first") || return 1
     toggle_to "$first" 70 "$corner" || return 1
     open_window 400 300 100 100 || return 1
     second=$WIN
     # The second window was never narrowed: a toggle narrows it.
-    toggle_to "$second" 70 "$(corner_of "$second")" &&
+    local secondCorner
+    secondCorner=$(corner_of "$second") || return 1
+    toggle_to "$second" 70 "$secondCorner" &&
         check "first window's width" 70 "$(width_of "$first")" &&
         raise_window "$first" && toggle_to "$first" "$firstWide" "$corner"
 }
+
+# The toggle's note on the window, as "BEFORE, AFTER", or "none" (a note
+# of zeros is none).
+note_of() {
+    local note
+    note=$(xprop -id "$1" _DESKSLIM_WIDTHS 2>/dev/null | sed -n 's/.*(CARDINAL) = //p')
+    [ -n "$note" ] && [ "$note" != "0, 0" ] || note=none
+    echo "$note"
+}
+
+# toggles_at_once COUNT: COUNT /TOGGLE runs started together on one window,
+# 40 rounds. Each run ends with 1 and prints nothing, and each round leaves
+# the window narrowed with its note, or as wide as it was with none: never
+# a note that took one run's 10 px step for the width before.
+toggles_at_once() {
+    local count=$1 w wide corner round i pid rc out
+    open_window 400 300 100 100 || return 1
+    w=$WIN
+    wide=$(width_of "$w") && corner=$(corner_of "$w") || return 1
+    out=$RUNTIME/runs.out
+    for ((round = 1; round <= 40; round++)); do
+        : >"$out"
+        for ((i = 0; i < count; i++)); do
+            spawn RUN_PIDS timeout 10 "$DESKSLIM" /TOGGLE >>"$out" 2>&1
+        done
+        for pid in "${RUN_PIDS[@]}"; do
+            wait "$pid"
+            rc=$?
+            [ "$rc" = 1 ] || check "round $round: exit code of a run" 1 "$rc" || break
+        done
+        RUN_PIDS=()
+        [ "$rc" = 1 ] && check "round $round: what the runs printed" "" "$(cat "$out")" || return 1
+        settle_windows
+        case "$(width_of "$w") $(note_of "$w")" in
+        "70 $wide, 70" | "$wide none") ;;
+        *)
+            check "round $round: width and note" "70 and $wide, 70, or $wide and none" \
+                "$(width_of "$w") and $(note_of "$w")"
+            return 1
+            ;;
+        esac
+        check "round $round: corner" "$corner" "$(corner_of "$w")" || return 1
+    done
+}
+
+test_two_toggles_at_once() { toggles_at_once 2; }
+test_twenty_toggles_at_once() { toggles_at_once 20; }
 
 # answers ARGS...: deskslim answers on standard output with exit code 0,
 # nothing on standard error; prints the answer.
@@ -122,8 +152,7 @@ test_help_and_version_touch_no_window() {
     local w wide before form out
     open_window 400 300 100 100 || return 1
     w=$WIN
-    wide=$(width_of "$w")
-    before=$(x11_geometry "$w")
+    wide=$(width_of "$w") && before=$(rect_of "$w") || return 1
     for form in --help -h "/?"; do
         out=$(answers "$form") || return 1
         [[ "$out" == Usage:\ deskslim* ]] || check "first line of $form" "Usage: deskslim ..." "${out%%$'\n'*}" ||
@@ -133,9 +162,9 @@ test_help_and_version_touch_no_window() {
     done
     out=$(answers --version) && check version "deskslim $VERSION" "$out" || return 1
     out=$(answers /SIZE:120 --help) || return 1
-    check "window after --help and --version" "$before" "$(x11_geometry "$w")" || return 1
+    check "window after --help and --version" "$before" "$(rect_of "$w")" || return 1
     check "width" "$wide" "$(width_of "$w")" || return 1
-    out=$(DISPLAY= answers --version) && check "version without a display" "deskslim $VERSION" "$out" ||
+    out=$(DISPLAY='' answers --version) && check "version without a display" "deskslim $VERSION" "$out" ||
         return 1
     [ ! -e "$RUNTIME/deskslim" ] || check "notes after --help" none "$(ls "$RUNTIME/deskslim")"
 }
@@ -146,14 +175,13 @@ tests=(
     test_resized_by_the_user_is_narrowed_again
     test_other_windows_keep_their_own_note
     test_help_and_version_touch_no_window
+    test_two_toggles_at_once
+    test_twenty_toggles_at_once
 )
-for WM in openbox ""; do
-    for t in "${tests[@]}"; do
-        rm -rf "${RUNTIME:?}/deskslim"
-        x11_start || exit 1
-        [ -z "$WM" ] || wm_start "$WM" || exit 1
-        run_test "$t" "${WM:-bare}"
-        wm_stop
-    done
-done
+before_test() {
+    rm -rf "${RUNTIME:?}/deskslim"
+    start_display
+}
+after_test() { stop_display; }
+run_tests "$LABEL" "${tests[@]}"
 finish

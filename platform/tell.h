@@ -1,0 +1,25 @@
+// What the platform layer tells under --verbose. The lines themselves go
+// through WinTell (platform/pm.h); a desktop gives only the reason behind
+// the outcome of an operation ("no socket named"), which the forwarding
+// layer tells together with the step (platform/desktop.cpp).
+#ifndef DESKSLIM_PLATFORM_TELL_H
+#define DESKSLIM_PLATFORM_TELL_H
+
+#include <stddef.h>
+
+/* True when told lines are written (--verbose): what costs a request to
+ * tell is asked for only then. */
+bool TellWanted();
+
+/* The reason behind what the operation at hand does, in a few words;
+ * replaces an earlier one. printf-style. */
+void TellWhy(const char* format, ...)
+#if defined(__GNUC__)
+    __attribute__((format(printf, 1, 2)))
+#endif
+    ;
+
+/* The reason given since the last call, or the empty string; forgets it. */
+const char* TellTakeWhy();
+
+#endif
