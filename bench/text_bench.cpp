@@ -1,14 +1,17 @@
 // Throughput of the library's byte-walking routines, beside memcpy and the
-// standard string functions on the same buffers.
+// standard string functions on the same buffers; and the cost of one call
+// of each double-byte routine on short strings, beside a plain byte loop.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "byte_loops.h"
 #include "common/cmdline.h"
 #include "common/dbcs.h"
 #include "common/kana.h"
@@ -243,6 +246,140 @@ void RegisterAll() {
     Register("memcpy", japanese, kHugeSize, Input(japanese, kHugeSize, ""), RunMemcpy);
 }
 
+// Short strings, the common case for names and words: each call takes the
+// next of many strings of one length cut from the Japanese text, half a
+// megabyte of them (in the second-level cache), so that neither the branch
+// predictor nor the store buffer has seen the string before. With a few
+// thousand strings of 8 bytes a branch predictor learns them all, and a byte
+// loop looks three times as fast as it is on text it has not seen.
+constexpr size_t kShortSizes[] = {1, 3, 8, 16, 32, 64, 65, 127, 128};
+constexpr size_t kFreshBytes = 512 << 10;
+
+size_t FreshCount(size_t length) {
+    return kFreshBytes / (length + 1);
+}
+
+// FreshCount(length) strings of length bytes, each behind the NUL of the last.
+std::vector<char> FreshTexts(size_t length) {
+    std::string text = JapaneseText(FreshCount(length) * length);
+    std::vector<char> texts;
+    for (size_t k = 0; k < FreshCount(length); k++) {
+        texts.insert(texts.end(), text.data() + k * length, text.data() + (k + 1) * length);
+        texts.push_back('\0');
+    }
+    return texts;
+}
+
+template <typename Routine> struct ShortCase {
+    const char* name;
+    Routine routine;
+    Routine byteLoop;
+};
+
+void UpperAsVoid(char* text) {
+    byte_loops::Upper(text);
+}
+void LowerAsVoid(char* text) {
+    byte_loops::Lower(text);
+}
+
+const ShortCase<CopyRoutine> kShortCopies[] = {
+    {"StrBlankQuotesDbcs", StrBlankQuotesDbcs, byte_loops::BlankQuotes},
+    {"StrBlankControlsDbcs", StrBlankControlsDbcs, byte_loops::BlankControls},
+    {"StrDropHalfKanaDbcs", StrDropHalfKanaDbcs, byte_loops::DropHalfKana},
+    {"StrEscapeTrailDbcs", StrEscapeTrailDbcs, byte_loops::EscapeTrail},
+    {"StrWidenHalfKanaDbcs", StrWidenHalfKanaDbcs, byte_loops::WidenHalfKana},
+};
+
+const ShortCase<InPlaceRoutine> kShortInPlace[] = {
+    {"StrUpperDbcs", Upper, UpperAsVoid},
+    {"StrLowerDbcs", Lower, LowerAsVoid},
+    {"StrCapitalizeDbcs", StrCapitalizeDbcs, byte_loops::Capitalize},
+};
+
+void RunFreshCopy(benchmark::State& state, CopyRoutine routine, const std::vector<char>& texts,
+                  size_t length) {
+    std::vector<char> dest(2 * length + 1);
+    size_t count = FreshCount(length);
+    size_t k = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(routine(dest.data(), texts.data() + k * (length + 1)));
+        benchmark::ClobberMemory();
+        k = k + 1 == count ? 0 : k + 1;
+    }
+}
+
+void RunFreshInPlace(benchmark::State& state, InPlaceRoutine routine,
+                     const std::vector<char>& texts, size_t length) {
+    std::vector<char> mine = texts;
+    size_t count = FreshCount(length);
+    size_t k = 0;
+    for (auto _ : state) {
+        routine(mine.data() + k * (length + 1));
+        benchmark::ClobberMemory();
+        k = k + 1 == count ? 0 : k + 1;
+    }
+}
+
+// The byte loops are only a yardstick if they do what the routines do.
+void CheckByteLoops(const std::vector<char>& texts, size_t length) {
+    std::vector<char> expected(2 * length + 1);
+    std::vector<char> got(2 * length + 1);
+    for (size_t k = 0; k < FreshCount(length); k++) {
+        const char* text = texts.data() + k * (length + 1);
+        for (const auto& c : kShortCopies) {
+            c.routine(expected.data(), text);
+            c.byteLoop(got.data(), text);
+            if (strcmp(expected.data(), got.data()) != 0) {
+                fprintf(stderr, "the byte loop of %s differs at %zu bytes\n", c.name, length);
+                exit(2);
+            }
+        }
+        for (const auto& c : kShortInPlace) {
+            std::string routine(text);
+            std::string byteLoop(text);
+            c.routine(routine.data());
+            c.byteLoop(byteLoop.data());
+            if (routine != byteLoop) {
+                fprintf(stderr, "the byte loop of %s differs at %zu bytes\n", c.name, length);
+                exit(2);
+            }
+        }
+    }
+}
+
+// Registers ROUTINE/fresh/SIZE and bytes:ROUTINE/fresh/SIZE, in nanoseconds
+// a call.
+void RegisterShort() {
+    for (size_t length : kShortSizes) {
+        static std::map<size_t, std::vector<char>> made;
+        const std::vector<char>& texts = made.emplace(length, FreshTexts(length)).first->second;
+        CheckByteLoops(texts, length);
+        auto add = [length](const std::string& name, auto run) {
+            benchmark::RegisterBenchmark((name + "/fresh/" + std::to_string(length)).c_str(), run)
+                ->Unit(benchmark::kNanosecond);
+        };
+        for (const auto& c : kShortCopies) {
+            for (bool byteLoop : {false, true}) {
+                CopyRoutine routine = byteLoop ? c.byteLoop : c.routine;
+                add(std::string(byteLoop ? "bytes:" : "") + c.name,
+                    [routine, &texts, length](benchmark::State& s) {
+                        RunFreshCopy(s, routine, texts, length);
+                    });
+            }
+        }
+        for (const auto& c : kShortInPlace) {
+            for (bool byteLoop : {false, true}) {
+                InPlaceRoutine routine = byteLoop ? c.byteLoop : c.routine;
+                add(std::string(byteLoop ? "bytes:" : "") + c.name,
+                    [routine, &texts, length](benchmark::State& s) {
+                        RunFreshInPlace(s, routine, texts, length);
+                    });
+            }
+        }
+    }
+}
+
 // --dbcs-kernels names the kernel sets this processor runs, fastest last;
 // --dbcs-kernel=NAME measures with that one. Returns false when the program
 // is done.
@@ -278,6 +415,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     RegisterAll();
+    RegisterShort();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

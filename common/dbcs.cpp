@@ -8,19 +8,39 @@ namespace {
 // without the C++ runtime; two threads that choose at once choose alike.
 std::atomic<const DbcsKernels*> chosen{nullptr};
 
+// The features of kCpuFeatures this processor has, as bits.
+uint32_t ProcessorFeatures() {
+    uint32_t features = 0;
+#if defined(__x86_64__)
+    __builtin_cpu_init();
+    uint32_t bit = 1;
+#define DESKSLIM_ASK(name)                                                                         \
+    features |= __builtin_cpu_supports(name) ? bit : 0;                                            \
+    bit <<= 1;
+    DESKSLIM_CPU_FEATURES(DESKSLIM_ASK)
+#undef DESKSLIM_ASK
+#endif
+    return features;
+}
+
 } // namespace
 
 const DbcsKernels* DbcsRunnableKernels(size_t index) {
-    const DbcsKernels* runnable[3] = {&kPortableKernels};
-    size_t count = 1;
+    // Every kernel set built, slowest first.
+    static constexpr const DbcsKernels* kBuilt[] = {
+        &kPortableKernels,
 #if defined(__x86_64__)
-    __builtin_cpu_init();
-    runnable[count++] = &kSse2Kernels; // every x86-64 processor has SSE2
-    if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt")) {
-        runnable[count++] = &kAvx2Kernels;
-    }
+        &kSse2Kernels,
+        &kAvx2Kernels
 #endif
-    return index < count ? runnable[index] : nullptr;
+    };
+    uint32_t features = ProcessorFeatures();
+    for (const DbcsKernels* kernels : kBuilt) {
+        if ((kernels->needs & ~features) == 0 && index-- == 0) {
+            return kernels;
+        }
+    }
+    return nullptr;
 }
 
 void DbcsForceKernels(const DbcsKernels* kernels) {

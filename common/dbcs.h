@@ -58,12 +58,73 @@ constexpr uint64_t TrailBitsAfterTrail(uint64_t lead, uint64_t ownFirst) {
     return ownFirst ^ ((firstRun << 1) | 1);
 }
 
+// The processor features a kernel can need, by the names that the compilers'
+// target attribute and __builtin_cpu_supports both know them by; bit k of a
+// kernel's needs stands for the k-th.
+#if defined(__x86_64__)
+#define DESKSLIM_CPU_FEATURES(X) X("sse2") X("popcnt") X("avx2")
+#else
+#define DESKSLIM_CPU_FEATURES(X)
+#endif
+
+#define DESKSLIM_CPU_FEATURE_NAME(name) name,
+constexpr const char* kCpuFeatures[] = {DESKSLIM_CPU_FEATURES(DESKSLIM_CPU_FEATURE_NAME) ""};
+#undef DESKSLIM_CPU_FEATURE_NAME
+
+// Not constexpr: a kernel that names a feature the chooser cannot ask the
+// processor about does not compile.
+inline void UnknownCpuFeature() {}
+
+// The bits of the features that needs names, comma-separated.
+constexpr uint32_t CpuFeatureBits(const char* needs) {
+    uint32_t bits = 0;
+    while (*needs != '\0') {
+        size_t length = 0;
+        while (needs[length] != '\0' && needs[length] != ',') {
+            length++;
+        }
+        bool known = false;
+        for (size_t k = 0; kCpuFeatures[k][0] != '\0'; k++) {
+            size_t i = 0;
+            while (i < length && kCpuFeatures[k][i] == needs[i]) {
+                i++;
+            }
+            if (i == length && kCpuFeatures[k][i] == '\0') {
+                bits |= uint32_t{1} << k;
+                known = true;
+            }
+        }
+        if (!known) {
+            UnknownCpuFeature();
+        }
+        needs += needs[length] == ',' ? length + 1 : length;
+    }
+    return bits;
+}
+
 } // namespace
+
+// A kernel file states what it needs from the processor once, as a string
+// of features: DESKSLIM_TARGET_BEGIN(needs) compiles everything after it
+// for those features (no compiler flag says it again), and its table's
+// needs, CpuFeatureBits of the same string, is what the chooser asks the
+// processor for. DESKSLIM_TARGET_END closes the file.
+#define DESKSLIM_PRAGMA(text) _Pragma(#text)
+#if defined(__clang__)
+#define DESKSLIM_TARGET_BEGIN(needs)                                                               \
+    DESKSLIM_PRAGMA(clang attribute push(__attribute__((target(needs))), apply_to = function))
+#define DESKSLIM_TARGET_END DESKSLIM_PRAGMA(clang attribute pop)
+#else
+#define DESKSLIM_TARGET_BEGIN(needs)                                                               \
+    DESKSLIM_PRAGMA(GCC push_options) DESKSLIM_PRAGMA(GCC target(needs))
+#define DESKSLIM_TARGET_END DESKSLIM_PRAGMA(GCC pop_options)
+#endif
 
 // The double-byte routines of one instruction set, as the public routines
 // call them (capitalize only for strings of 3 bytes or more).
 struct DbcsKernels {
     const char* name;
+    uint32_t needs; // CpuFeatureBits of what the kernels' file is compiled for
     char* (*upper)(char* text);
     char* (*lower)(char* text);
     void (*capitalize)(char* text);

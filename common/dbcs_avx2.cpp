@@ -1,10 +1,19 @@
 // The double-byte kernels in AVX2, for processors that have it (chosen at run
-// time; this file alone is built for AVX2): a block is two 32-byte vectors,
-// and byte shuffles take kana out of a block or widen them in place.
+// time; this file alone is compiled for AVX2): a block is two 32-byte
+// vectors, and byte shuffles take kana out of a block or widen them in place.
 #include <immintrin.h>
 
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "common/dbcs.h"
+#include "common/kana.h"
+
+#define DESKSLIM_KERNEL_NEEDS "avx2,popcnt"
+DESKSLIM_TARGET_BEGIN(DESKSLIM_KERNEL_NEEDS)
+
 #include "common/dbcs_blocks.h"
-#include "common/kana_tables.h"
 
 namespace {
 
@@ -56,32 +65,22 @@ constexpr ExpandTable MakeExpandTable() {
 constexpr ExpandTable kExpand = MakeExpandTable();
 
 // The widening tables as byte shuffles, each column four vectors of 16
-// entries (each twice, once a lane), indexed by (byte - 0xA0). A joined code
-// is the full-width code with its trail byte plus 1 (voiced) or plus 2
-// (semi-voiced), so one column holds the full-width lead byte and, in its
-// bits 4 and 5, whether a voiced or a semi-voiced code exists; the other the
-// full-width trail byte.
-constexpr unsigned char kKanaTables[3][64][2] = {DESKSLIM_FULL_WIDTH_KANA, DESKSLIM_VOICED_KANA,
-                                                 DESKSLIM_SEMI_VOICED_KANA};
+// entries (each twice, once a lane), indexed by (byte - 0xA0). Joins are
+// read off the full-width codes (JoinedCodesFollowFullWidth), so one column
+// holds the full-width lead byte and, in its bits 4 and 5, whether a voiced
+// or a semi-voiced code exists; the other the full-width trail byte.
 constexpr unsigned char kVoicedBit = 0x10;
 constexpr unsigned char kSemiVoicedBit = 0x20;
 
-constexpr bool JoinedCodesFollowFullWidth() {
+constexpr bool LeadBytesLeaveTheJoinBits() {
     for (size_t i = 0; i < 64; i++) {
-        const unsigned char* full = kKanaTables[0][i];
-        for (unsigned table = 1; table <= 2; table++) {
-            const unsigned char* joined = kKanaTables[table][i];
-            if (joined[0] != ' ' && (joined[0] != full[0] || joined[1] != full[1] + table)) {
-                return false;
-            }
-        }
-        if ((full[0] & (kVoicedBit | kSemiVoicedBit)) != 0) {
+        if ((kKanaTables[0][i][0] & (kVoicedBit | kSemiVoicedBit)) != 0) {
             return false;
         }
     }
     return true;
 }
-static_assert(JoinedCodesFollowFullWidth(), "the widening kernel reads joins off full-width codes");
+static_assert(LeadBytesLeaveTheJoinBits(), "the join bits share a column with the lead bytes");
 
 enum KanaColumn { kLeadAndJoins, kFullTrail };
 
@@ -130,6 +129,9 @@ __m256i Entry(const KanaIndex& at, KanaColumn c) {
 }
 
 struct Avx2 {
+    // Strings shorter than this go byte by byte: a block costs about as
+    // much as four bytes.
+    static constexpr size_t kBytesBelow = 4;
     struct Block {
         __m256i part[2];
     };
@@ -137,14 +139,30 @@ struct Avx2 {
     // byte each: the joined code's lead byte in the kana's place, its trail
     // byte in the mark's. That mark can be the first byte of the next half
     // or block; so carry the trail bytes and the join bit behind each half.
+    // Zero to begin with: no initializer, which would make an implicit
+    // constructor that is not compiled for AVX2.
     struct WidenState {
-        __m256i trails = _mm256_setzero_si256();
-        uint64_t joinCarry = 0;
+        __m256i trails;
+        uint64_t joinCarry;
     };
 
     static Block Load(const unsigned char* in) {
         return {{_mm256_loadu_si256(reinterpret_cast<const __m256i*>(in)),
                  _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + 32))}};
+    }
+    // Load, left unchecked by the sanitizer.
+    DESKSLIM_READS_PAST_NUL static Block LoadInPage(const unsigned char* in) {
+        return {{_mm256_loadu_si256(reinterpret_cast<const __m256i*>(in)),
+                 _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + 32))}};
+    }
+    static Block KeepFirst(const Block& block, size_t count) {
+        __m256i limit = _mm256_set1_epi8(static_cast<char>(count));
+        __m256i index =
+            _mm256_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19,
+                             20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31);
+        __m256i high = _mm256_add_epi8(index, _mm256_set1_epi8(32));
+        return {{_mm256_and_si256(block.part[0], _mm256_cmpgt_epi8(limit, index)),
+                 _mm256_and_si256(block.part[1], _mm256_cmpgt_epi8(limit, high))}};
     }
     static void Store(unsigned char* out, const Block& block) {
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), block.part[0]);
@@ -215,7 +233,8 @@ struct Avx2 {
 
     // Writes characters given by their first and second bytes, the second
     // kept where doubles has a bit: four groups of eight, each stored as 16
-    // bytes, which never reach past twice the half's size.
+    // bytes, which never reach past twice the half's size, where the
+    // characters before it end (counted for each group at once).
     static unsigned char* Spill(unsigned char* out, __m256i first, __m256i second,
                                 uint64_t doubles) {
         __m256i low = _mm256_unpacklo_epi8(first, second);  // characters 0-7 and 16-23
@@ -226,30 +245,38 @@ struct Avx2 {
         for (size_t g = 0; g < 4; g++) {
             unsigned m = (doubles >> (8 * g)) & 0xFFu;
             __m128i shuffle = _mm_load_si128(reinterpret_cast<const __m128i*>(kExpand.shuffle[m]));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_shuffle_epi8(groups[g], shuffle));
-            out += 8 + __builtin_popcount(m);
+            unsigned char* at =
+                out + 8 * g + __builtin_popcountll(doubles & ((uint64_t{1} << (8 * g)) - 1));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(at), _mm_shuffle_epi8(groups[g], shuffle));
         }
-        return out;
+        return out + 32 + __builtin_popcountll(doubles);
     }
 
-    static unsigned char* Widen(WidenState* state, unsigned char* out, const unsigned char* in,
-                                const Block& block, uint64_t trails) {
+    [[gnu::always_inline]] static unsigned char* Widen(WidenState* state, unsigned char* out,
+                                                       const unsigned char* in, const Block& block,
+                                                       uint64_t trails) {
         uint64_t kana = Kana(block) & ~trails;
-        uint64_t voiced = Equal(block, kVoicedMark);
-        uint64_t semiVoiced = Equal(block, kSemiVoicedMark);
-        uint64_t voicedNext = (voiced >> 1) | (in[kBlock] == kVoicedMark ? 1ull << 63 : 0);
-        uint64_t semiVoicedNext =
-            (semiVoiced >> 1) | (in[kBlock] == kSemiVoicedMark ? 1ull << 63 : 0);
-        uint64_t mayJoin = kana & ~(voiced | semiVoiced); // a mark joins no mark
         for (size_t h = 0; h < 2; h++) {
             __m256i bytes = block.part[h];
-            auto half = [h](uint64_t bits) { return (bits >> (32 * h)) & 0xFFFFFFFFu; };
-            uint64_t kanaHere = half(kana);
+            uint64_t kanaHere = (kana >> (32 * h)) & 0xFFFFFFFFu;
             if (kanaHere == 0 && state->joinCarry == 0) {
                 _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), bytes);
                 out += 32;
                 continue;
             }
+            // The marks, and which bytes have one behind them (a mark joins no mark).
+            __m256i voicedHere =
+                _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(static_cast<char>(kVoicedMark)));
+            __m256i semiVoicedHere =
+                _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(static_cast<char>(kSemiVoicedMark)));
+            uint64_t voiced = static_cast<uint32_t>(_mm256_movemask_epi8(voicedHere));
+            uint64_t semiVoiced = static_cast<uint32_t>(_mm256_movemask_epi8(semiVoicedHere));
+            auto behind = static_cast<unsigned char>(
+                h == 0 ? _mm_cvtsi128_si32(_mm256_castsi256_si128(block.part[1])) : in[kBlock]);
+            uint64_t voicedNext = (voiced >> 1) | (behind == kVoicedMark ? 1u << 31 : 0);
+            uint64_t semiVoicedNext =
+                (semiVoiced >> 1) | (behind == kSemiVoicedMark ? 1u << 31 : 0);
+            uint64_t mayJoin = kanaHere & ~(voiced | semiVoiced);
             KanaIndex at = IndexOf(bytes);
             __m256i leadAndJoins = Entry(at, kLeadAndJoins);
             __m256i second = Entry(at, kFullTrail);
@@ -260,16 +287,14 @@ struct Avx2 {
                 static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_slli_epi16(leadAndJoins, 3)));
             uint64_t semiVoicedCodes =
                 static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_slli_epi16(leadAndJoins, 2)));
-            uint64_t joins = half(mayJoin) & ((half(voicedNext) & voicedCodes) |
-                                              (half(semiVoicedNext) & semiVoicedCodes));
+            uint64_t joins =
+                mayJoin & ((voicedNext & voicedCodes) | (semiVoicedNext & semiVoicedCodes));
             uint64_t taken = ((joins << 1) & 0xFFFFFFFFu) | state->joinCarry;
             if (taken != 0) {
                 // A taken mark's byte: the full-width trail byte of the kana
                 // before it, plus 1 behind the voiced mark, 2 behind the other.
                 __m256i before = _mm256_permute2x128_si256(state->trails, second, 0x21);
                 __m256i trailBefore = _mm256_alignr_epi8(second, before, 15);
-                __m256i voicedHere =
-                    _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(static_cast<char>(kVoicedMark)));
                 __m256i markByte =
                     _mm256_add_epi8(_mm256_add_epi8(trailBefore, _mm256_set1_epi8(2)), voicedHere);
                 first = _mm256_blendv_epi8(first, markByte, Spread(taken));
@@ -284,4 +309,6 @@ struct Avx2 {
 
 } // namespace
 
-constinit const DbcsKernels kAvx2Kernels = Routines<Avx2>::Table("avx2");
+constinit const DbcsKernels kAvx2Kernels = Routines<Avx2>::Table("avx2", DESKSLIM_KERNEL_NEEDS);
+
+DESKSLIM_TARGET_END

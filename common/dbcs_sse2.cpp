@@ -1,12 +1,27 @@
 // The double-byte kernels in SSE2, which every x86-64 processor has: a block
-// is four 16-byte vectors.
+// is four 16-byte vectors. Each loop over them is unrolled, so that the block
+// stays in registers (the compilers leave such loops rolled at -O2 and the
+// block in memory: 1.7 times as slow).
 #include <emmintrin.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "common/dbcs.h"
+#include "common/kana.h"
+
+#define DESKSLIM_KERNEL_NEEDS "sse2"
+DESKSLIM_TARGET_BEGIN(DESKSLIM_KERNEL_NEEDS)
 
 #include "common/dbcs_blocks.h"
 
 namespace {
 
 struct Sse2 {
+    // Strings shorter than this go byte by byte: a block costs about as
+    // much as eight bytes.
+    static constexpr size_t kBytesBelow = 8;
     struct Block {
         __m128i part[4];
     };
@@ -14,12 +29,33 @@ struct Sse2 {
 
     static Block Load(const unsigned char* in) {
         Block block;
+#pragma GCC unroll 8
         for (size_t k = 0; k < 4; k++) {
             block.part[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 16 * k));
         }
         return block;
     }
+    // Load, left unchecked by the sanitizer.
+    DESKSLIM_READS_PAST_NUL static Block LoadInPage(const unsigned char* in) {
+        Block block;
+#pragma GCC unroll 8
+        for (size_t k = 0; k < 4; k++) {
+            block.part[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 16 * k));
+        }
+        return block;
+    }
+    static Block KeepFirst(Block block, size_t count) {
+        __m128i limit = _mm_set1_epi8(static_cast<char>(count));
+        __m128i index = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+#pragma GCC unroll 8
+        for (size_t k = 0; k < 4; k++) {
+            block.part[k] = _mm_and_si128(block.part[k], _mm_cmpgt_epi8(limit, index));
+            index = _mm_add_epi8(index, _mm_set1_epi8(16));
+        }
+        return block;
+    }
     static void Store(unsigned char* out, const Block& block) {
+#pragma GCC unroll 8
         for (size_t k = 0; k < 4; k++) {
             _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16 * k), block.part[k]);
         }
@@ -27,6 +63,7 @@ struct Sse2 {
 
     template <typename Test> static uint64_t Bits(const Block& block, Test test) {
         uint64_t bits = 0;
+#pragma GCC unroll 8
         for (size_t k = 0; k < 4; k++) {
             auto mask = static_cast<uint16_t>(_mm_movemask_epi8(test(block.part[k])));
             bits |= uint64_t{mask} << (16 * k);
@@ -64,6 +101,7 @@ struct Sse2 {
         return _mm_cmpeq_epi8(_mm_and_si128(x, select), select);
     }
     static Block FlipCase(Block block, uint64_t bits) {
+#pragma GCC unroll 8
         for (size_t k = 0; k < 4; k++) {
             __m128i flip = _mm_and_si128(Spread(bits >> (16 * k)), _mm_set1_epi8(0x20));
             block.part[k] = _mm_xor_si128(block.part[k], flip);
@@ -71,6 +109,7 @@ struct Sse2 {
         return block;
     }
     static Block Blank(Block block, uint64_t bits) {
+#pragma GCC unroll 8
         for (size_t k = 0; k < 4; k++) {
             __m128i blanks = Spread(bits >> (16 * k));
             block.part[k] = _mm_or_si128(_mm_andnot_si128(blanks, block.part[k]),
@@ -92,4 +131,6 @@ struct Sse2 {
 
 } // namespace
 
-constinit const DbcsKernels kSse2Kernels = Routines<Sse2>::Table("sse2");
+constinit const DbcsKernels kSse2Kernels = Routines<Sse2>::Table("sse2", DESKSLIM_KERNEL_NEEDS);
+
+DESKSLIM_TARGET_END

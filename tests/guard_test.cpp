@@ -77,6 +77,32 @@ const Routine kCopies[] = {
     {StrWidenHalfKanaDbcs, reference::WidenHalfKana},
 };
 
+// Every copying routine on the source at src, which holds text, into a
+// destination of exactly the promised size that ends where its page does.
+void ExpectCopiesRight(const std::string& text, const char* src, const GuardedPage& destination) {
+    for (const Routine& routine : kCopies) {
+        size_t bound = PromisedBound(routine.copy, text.size());
+        char* dest = destination.end() - bound;
+        char* end = routine.copy(dest, src);
+        std::string expected = routine.reference(text);
+        ASSERT_EQ(std::string(dest), expected) << testing::PrintToString(text);
+        ASSERT_EQ(end, dest + expected.size());
+    }
+}
+
+// Every case routine on text, each on a fresh copy put at where(text).
+template <typename Where> void ExpectCaseChangesRight(const std::string& text, Where where) {
+    char* at = where(text);
+    ASSERT_EQ(StrUpperDbcs(at), at + text.size());
+    ASSERT_EQ(std::string(at), reference::Upper(text)) << testing::PrintToString(text);
+    at = where(text);
+    ASSERT_EQ(StrLowerDbcs(at), at + text.size());
+    ASSERT_EQ(std::string(at), reference::Lower(text)) << testing::PrintToString(text);
+    at = where(text);
+    StrCapitalizeDbcs(at);
+    ASSERT_EQ(std::string(at), reference::Capitalize(text)) << testing::PrintToString(text);
+}
+
 // Lengths 0 to 191 put the string's start at every offset 0..63 from a
 // 64-byte boundary, in texts of up to three blocks.
 TEST(GuardPages, CopiesStayWithinSourceAndPromisedRoom) {
@@ -86,15 +112,7 @@ TEST(GuardPages, CopiesStayWithinSourceAndPromisedRoom) {
     for (size_t length = 0; length < 192; length++) {
         std::string text = Text(random, length);
         for (Place place : {Place::kAtEnd, Place::kAtStart}) {
-            const char* src = PlaceText(source, text, place);
-            for (const Routine& routine : kCopies) {
-                size_t bound = PromisedBound(routine.copy, length);
-                char* dest = destination.end() - bound;
-                char* end = routine.copy(dest, src);
-                std::string expected = routine.reference(text);
-                ASSERT_EQ(std::string(dest), expected) << testing::PrintToString(text);
-                ASSERT_EQ(end, dest + expected.size());
-            }
+            ExpectCopiesRight(text, PlaceText(source, text, place), destination);
         }
     }
 }
@@ -105,15 +123,34 @@ TEST(GuardPages, CaseChangesStayWithinTheString) {
     for (size_t length = 0; length < 192; length++) {
         std::string text = Text(random, length);
         for (Place place : {Place::kAtEnd, Place::kAtStart}) {
-            char* at = PlaceText(page, text, place);
-            ASSERT_EQ(StrUpperDbcs(at), at + length);
-            ASSERT_EQ(std::string(at), reference::Upper(text));
-            PlaceText(page, text, place);
-            ASSERT_EQ(StrLowerDbcs(at), at + length);
-            ASSERT_EQ(std::string(at), reference::Lower(text));
-            PlaceText(page, text, place);
-            StrCapitalizeDbcs(at);
-            ASSERT_EQ(std::string(at), reference::Capitalize(text));
+            ExpectCaseChangesRight(text,
+                                   [&](const std::string& t) { return PlaceText(page, t, place); });
+        }
+    }
+}
+
+// The routines may read a whole block past a string's end where the page
+// allows it: with the NUL anywhere in the page's last 65 bytes, and behind
+// it bytes that every routine would change, join or drop, the outputs are
+// still those of the string alone.
+TEST(GuardPages, BytesBehindTheNulChangeNothing) {
+    GuardedPage source;
+    GuardedPage destination;
+    std::mt19937 random(943);
+    const std::string behind = "\xB6\xDE\"a.\\\x81\t\xCA\xDF";
+    for (size_t gap = 0; gap <= 64; gap++) {
+        for (size_t length = 0; length < 80; length++) {
+            std::string text = Text(random, length);
+            auto place = [&](const std::string& t) {
+                for (size_t i = 0; i < source.size; i++) {
+                    source.begin()[i] = behind[i % behind.size()];
+                }
+                char* at = source.end() - gap - t.size() - 1;
+                memcpy(at, t.c_str(), t.size() + 1);
+                return at;
+            };
+            ExpectCopiesRight(text, place(text), destination);
+            ExpectCaseChangesRight(text, place);
         }
     }
 }

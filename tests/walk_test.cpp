@@ -39,6 +39,10 @@ std::vector<std::string> MixedTexts() {
     texts.push_back(std::string(64, '\xB6') + "\xDE"); // a mark behind a block
     texts.push_back(std::string(31, 'x') + "\xB6\xDE" + std::string(31, 'y') + "\xCA\xDF");
     texts.push_back(std::string(63, 'x') + "\xCA\xDF\xB6\xDE");
+    // Blocks without a lead-byte value that begin with a trail byte.
+    texts.push_back(std::string(63, 'x') + "\x81\"a\\" + std::string(125, 'q'));
+    texts.push_back(std::string(63, 'x') + "\x81" + std::string(64, '\xB6') + "\xDE" +
+                    std::string(64, 'a'));
     return texts;
 }
 
