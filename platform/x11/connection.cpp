@@ -11,6 +11,7 @@
 
 #include "platform/deadline.h"
 #include "platform/tell.h"
+#include "platform/x11/monitors.h"
 #include "platform/x11/replies.h"
 #include "platform/x11/x11.h"
 
@@ -73,17 +74,41 @@ void CountRoundTrip() {
 void CountRoundTrip() {}
 #endif
 
-void InternAtoms() {
-    xcb_intern_atom_cookie_t cookies[kAtomCount];
+// What the X11 desktop asks first of every display, sent as soon as it is
+// connected so that the answers come with those of whoever asks the server
+// something before (the i3 desktop's look at the root): the monitor
+// extensions, then the atoms.
+struct FirstQuestions {
+    xcb_connection_t* connection; // null: none asked
+    xcb_intern_atom_cookie_t atoms[kAtomCount];
+};
+FirstQuestions firstQuestions;
+
+void AskFirstQuestions(xcb_connection_t* c) {
+    X11AskMonitorExtensions(c);
     for (int i = 0; i < kAtomCount; i++) {
-        cookies[i] = xcb_intern_atom(x11.connection, 0,
-                                     static_cast<uint16_t>(strlen(kAtomNames[i])), kAtomNames[i]);
+        firstQuestions.atoms[i] =
+            xcb_intern_atom(c, 0, static_cast<uint16_t>(strlen(kAtomNames[i])), kAtomNames[i]);
     }
+    firstQuestions.connection = c;
+}
+
+// Takes the atoms; true when every answer came, and with them the monitor
+// extensions'.
+bool InternAtoms() {
+    if (firstQuestions.connection != x11.connection) {
+        AskFirstQuestions(x11.connection);
+    }
+    firstQuestions.connection = nullptr;
+    bool answered = true;
     for (int i = 0; i < kAtomCount; i++) {
-        auto* reply = static_cast<xcb_intern_atom_reply_t*>(X11Reply(cookies[i].sequence));
+        auto* reply =
+            static_cast<xcb_intern_atom_reply_t*>(X11Reply(firstQuestions.atoms[i].sequence));
         x11.atoms[i] = reply != nullptr ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
+        answered = answered && reply != nullptr;
         free(reply);
     }
+    return answered;
 }
 
 // An EWMH window manager runs while its check window, named on the root,
@@ -124,6 +149,7 @@ bool OpenDisplay(X11Display* display) {
         return false;
     }
     *display = {c, screen->root, screen->width_in_pixels, screen->height_in_pixels};
+    AskFirstQuestions(c);
     return true;
 }
 
@@ -141,6 +167,7 @@ void CloseDisplay(X11Display* display) {
     X11StopWatchdog();
     xcb_disconnect(display->connection);
     *display = X11Display{};
+    firstQuestions.connection = nullptr;
 }
 
 } // namespace
@@ -162,7 +189,7 @@ void X11Attach(const X11Display& display) {
     x11.root = display.root;
     x11.width = display.width;
     x11.height = display.height;
-    InternAtoms();
+    x11.extensionsAnswered = InternAtoms();
     FindWindowManager();
 }
 

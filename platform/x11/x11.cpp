@@ -69,7 +69,7 @@ int DesktopArea(const DeskFrame* target, DeskRect* area) {
     X11StrutWindows strutWindows = X11AskStrutWindows();
     DeskRect monitor =
         X11MonitorOf(x11.connection, x11.root, target != nullptr ? &target->outer : nullptr,
-                     {0, 0, x11.width, x11.height});
+                     {0, 0, x11.width, x11.height}, x11.extensionsAnswered);
     *area = X11WorkAreaOf(monitor, strutWindows);
     bool whole = area->x == monitor.x && area->y == monitor.y && area->width == monitor.width &&
                  area->height == monitor.height;

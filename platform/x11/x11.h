@@ -60,13 +60,14 @@ struct X11 {
     int32_t width;
     int32_t height;
     xcb_atom_t atoms[kAtomCount];
-    bool ewmh;            // an EWMH window manager runs: its check window names itself
-    xcb_window_t wmCheck; // that check window
-    bool canMoveResize;   // it takes _NET_MOVERESIZE_WINDOW
-    bool canActivate;     // it takes _NET_ACTIVE_WINDOW
-    xcb_window_t client;  // the target: the window the application draws
-    xcb_window_t frame;   // its ancestor just below the root (the client itself when none)
-    xcb_window_t watched; // the window whose events are selected
+    bool ewmh;               // an EWMH window manager runs: its check window names itself
+    xcb_window_t wmCheck;    // that check window
+    bool canMoveResize;      // it takes _NET_MOVERESIZE_WINDOW
+    bool canActivate;        // it takes _NET_ACTIVE_WINDOW
+    bool extensionsAnswered; // the server's word on RandR and Xinerama has come (monitors.h)
+    xcb_window_t client;     // the target: the window the application draws
+    xcb_window_t frame;      // its ancestor just below the root (the client itself when none)
+    xcb_window_t watched;    // the window whose events are selected
     // The visible frame's width less the inside's, measured before the
     // first change of the target (-1 until then).
     int32_t decoration;
