@@ -272,15 +272,28 @@ bool PlaceTiled(const I3Window& window, const DeskRect& outer) {
     return RunOn(window, action) && ReadWindow(window.id, &now) && now.frame.outer.width == width;
 }
 
+// Whether asking outer would give the window a size other than the one the
+// tree showed for the last size asked. A side the compositor raised to its
+// least (sway's 75 px floor for the 10 px step) stays there for any size up
+// to it.
+bool WouldResize(const LastPlace& last, const DeskRect& outer) {
+    auto changes = [](int32_t asked, int32_t shown, int32_t next) {
+        return next != shown && !(shown > asked && next < shown);
+    };
+    return changes(last.outer.width, last.shown.width, outer.width) ||
+           changes(last.outer.height, last.shown.height, outer.height);
+}
+
 int Place(const DeskRect* outer, DeskFrame* confirmed) {
     I3Window window = {};
-    // A client that has the last word is given a moment to answer the step
-    // before, so that its answer seldom comes after this step's size (which
-    // ConfirmLastPlace then mends, at a greater cost); the window is read
-    // again for what it answered.
-    if (ipc.fresh && ClientHasTheLastWord(ipc.window)) {
-        int64_t pause = ipc.last.changedMs + kClientPauseMs - DeadlineNowMs();
-        DeadlineSleep(static_cast<int32_t>(std::clamp<int64_t>(pause, 0, kClientPauseMs)));
+    // A client that has the last word is given a moment to answer a new
+    // size before the next one, so that its answer seldom comes after that
+    // (which ConfirmLastPlace then mends, at a greater cost); the window is
+    // read again for what it answered.
+    int64_t pause = ipc.last.changedMs + kClientPauseMs - DeadlineNowMs();
+    if (ipc.fresh && ClientHasTheLastWord(ipc.window) && pause > 0 &&
+        WouldResize(ipc.last, *outer)) {
+        DeadlineSleep(static_cast<int32_t>(std::min<int64_t>(pause, kClientPauseMs)));
         ipc.fresh = false;
     }
     if (!ReadTarget(&window)) {

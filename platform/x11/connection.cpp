@@ -211,7 +211,7 @@ void* X11ReplyOn(xcb_connection_t* c, unsigned int sequence) {
         return nullptr;
     }
     xcb_flush(c);
-    for (;;) {
+    for (bool waited = false;; waited = true) {
         void* reply = nullptr;
         xcb_generic_error_t* error = nullptr;
         if (xcb_poll_for_reply(c, sequence, &reply, &error) != 0) {
@@ -221,7 +221,9 @@ void* X11ReplyOn(xcb_connection_t* c, unsigned int sequence) {
         if (xcb_connection_has_error(c) != 0 || DeadlineLeftMs() == 0) {
             return nullptr;
         }
-        CountRoundTrip();
+        if (!waited) {
+            CountRoundTrip(); // a reply waited for, however many reads it takes
+        }
         DeadlinePoll(xcb_get_file_descriptor(c), POLLIN, DEADLINE_RUN_MS);
     }
 }
