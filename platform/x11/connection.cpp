@@ -116,6 +116,7 @@ bool InternAtoms() {
 void FindWindowManager() {
     xcb_get_property_cookie_t checkCookie = AskProperty(x11.root, NET_SUPPORTING_WM_CHECK);
     xcb_get_property_cookie_t supportedCookie = AskProperty(x11.root, NET_SUPPORTED);
+    x11.targetQuestions = X11AskTargetQuestions();
     Property check = TakeProperty(x11.root, NET_SUPPORTING_WM_CHECK, checkCookie, XCB_ATOM_WINDOW);
     Property supported = TakeProperty(x11.root, NET_SUPPORTED, supportedCookie, XCB_ATOM_ATOM);
     if (check.count >= 1) {

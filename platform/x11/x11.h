@@ -53,6 +53,16 @@ enum Atom {
     kAtomCount
 };
 
+// The first questions of finding the target (target.cpp): the focus, and
+// the window manager's active window and current desktop, asked with the
+// window manager's own so that they share its round trip.
+struct X11TargetQuestions {
+    bool asked;
+    xcb_get_input_focus_cookie_t focus;
+    xcb_get_property_cookie_t active;
+    xcb_get_property_cookie_t desktop;
+};
+
 // The connection and what is known of the server and its window manager.
 struct X11 {
     xcb_connection_t* connection; // null: not connected
@@ -71,6 +81,7 @@ struct X11 {
     // The visible frame's width less the inside's, measured before the
     // first change of the target (-1 until then).
     int32_t decoration;
+    X11TargetQuestions targetQuestions; // until the target is looked for
 };
 
 extern X11 x11;
@@ -112,6 +123,7 @@ void FreeProperty(Property* property);
 bool PropertyHas(const Property& property, uint32_t value);
 
 // target.cpp
+X11TargetQuestions X11AskTargetQuestions();
 bool FindTargetWindow();
 
 // measure.cpp
