@@ -42,6 +42,10 @@ struct Session {
     uint64_t targetId;
     bool hasArea;
     DeskRect area; // the desktop window, fixed at its first query
+    // The target as last measured, or as the last place confirmed it: every
+    // query until the next place reads it, instead of asking the desktop.
+    bool hasFrame;
+    DeskFrame frame;
 };
 
 Session session;
@@ -126,11 +130,30 @@ bool HasTarget() {
     return true;
 }
 
+bool MeasureFrame(DeskFrame* frame) {
+    if (!HasTarget()) {
+        return false;
+    }
+    if (!session.hasFrame) {
+        TellTakeWhy();
+        if (session.desktop->measure(&session.frame) == 0) {
+            const char* why = TellTakeWhy();
+            WinTell("frame: not measured: %s", why[0] != '\0' ? why : "the window is gone");
+            return false;
+        }
+        session.hasFrame = true;
+    }
+    *frame = session.frame;
+    return true;
+}
+
 bool DesktopArea(DeskRect* area) {
     if (!session.hasArea) {
-        HasTarget();
+        DeskFrame frame = {};
+        bool measured = MeasureFrame(&frame);
         TellTakeWhy();
-        session.hasArea = session.desktop->desktopArea(&session.area) != 0;
+        session.hasArea =
+            session.desktop->desktopArea(measured ? &frame : nullptr, &session.area) != 0;
         const char* why = TellTakeWhy();
         const DeskRect& a = session.area;
         if (session.hasArea) {
@@ -142,19 +165,6 @@ bool DesktopArea(DeskRect* area) {
     }
     *area = session.area;
     return session.hasArea;
-}
-
-bool MeasureFrame(DeskFrame* frame) {
-    if (!HasTarget()) {
-        return false;
-    }
-    TellTakeWhy();
-    if (session.desktop->measure(frame) == 0) {
-        const char* why = TellTakeWhy();
-        WinTell("frame: not measured: %s", why[0] != '\0' ? why : "the window is gone");
-        return false;
-    }
-    return true;
 }
 
 void TellRect(const char* what, const DeskRect& r) {
@@ -240,11 +250,16 @@ bool PlaceFrame(int32_t x, int32_t y, int32_t cx, int32_t cy, uint32_t flags) {
     }
     TellRect("frame: asked", want);
     TellTakeWhy();
-    bool placed = session.desktop->place(&want) != 0;
+    DeskFrame confirmed = {};
+    bool placed = session.desktop->place(&want, &confirmed) != 0;
     char why[128];
     snprintf(why, sizeof why, "%s", TellTakeWhy());
-    DeskFrame now = {};
-    if (TellWanted() && session.desktop->measure(&now) != 0) {
+    // What the place confirmed is the frame from now on; after a failure
+    // the next query measures again.
+    session.hasFrame = placed;
+    session.frame = confirmed;
+    DeskFrame now = confirmed;
+    if (placed || (TellWanted() && MeasureFrame(&now))) {
         TellRect(memcmp(&now.outer, &want, sizeof want) == 0 ? "frame: confirmed"
                                                              : "frame: the desktop made it",
                  now.outer);

@@ -62,13 +62,18 @@ typedef struct Desktop {
      * the desktop knows them. Null when the desktop has no more to say
      * than the id. */
     void (*describe)(char* text, size_t size);
+    /* Where the target is now. The forwarding layer keeps what it gives
+     * until the next place, so a run measures once, not once per query. */
     int (*measure)(DeskFrame* frame);
     /* The area the target's width is restored to: the monitor or output
-     * that holds it (or the whole desktop when there is no target). */
-    int (*desktopArea)(DeskRect* area);
+     * that holds target, the frame measure gave (or, when target is null
+     * because there is none, the whole desktop's or its primary monitor). */
+    int (*desktopArea)(const DeskFrame* target, DeskRect* area);
     /* Gives the target this outer rectangle and waits, within its bound,
-     * until the desktop shows the change (or refuses it). */
-    int (*place)(const DeskRect* outer);
+     * until the desktop shows the change (or refuses it); then confirmed
+     * holds the frame as the desktop shows it, which the forwarding layer
+     * keeps in place of a new measure. */
+    int (*place)(const DeskRect* outer, DeskFrame* confirmed);
     int (*activate)(void);
     /* Where the desktop can keep a note on the window itself; null when
      * it cannot, and the note is kept in a file instead. A note of zeros

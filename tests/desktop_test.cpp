@@ -3,6 +3,7 @@
 // note is kept.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <fcntl.h>
@@ -33,8 +34,13 @@ struct Fake {
     DeskRect inner = {100, 200, 400, 300};
     FRAMEMEMORY onWindow = {};
     int remembered = 0;
+    int measured = 0;
     int placed = 0;
     int activated = 0;
+    // What the next place makes of the frame it is asked for: taken as
+    // asked, refused (its frame left as it was), or held to a least width.
+    bool refuses = false;
+    int32_t leastWidth = 0;
 };
 Fake fake;
 
@@ -48,15 +54,21 @@ int FindTarget(uint64_t* id) {
 }
 int Measure(DeskFrame* frame) {
     *frame = DeskFrame{fake.outer, fake.inner};
+    fake.measured++;
     return 1;
 }
-int Area(DeskRect* area) {
+int Area(const DeskFrame* /*target*/, DeskRect* area) {
     *area = fake.area;
     return fake.hasArea ? 1 : 0;
 }
-int Place(const DeskRect* outer) {
-    fake.outer = *outer;
+int Place(const DeskRect* outer, DeskFrame* confirmed) {
     fake.placed++;
+    if (fake.refuses) {
+        return 0;
+    }
+    fake.outer = *outer;
+    fake.outer.width = std::max(outer->width, fake.leastWidth);
+    *confirmed = DeskFrame{fake.outer, fake.inner};
     return 1;
 }
 int Activate() {
@@ -383,6 +395,43 @@ TEST_F(DesktopCoordinates, ClientAndTitleBarAreLaidOutByOthers) {
     EXPECT_EQ(WinSetWindowPos(kFrame, HWND_TOP, 0, 0, 70, 300, SWP_SIZE | SWP_ACTIVATE), 1);
     EXPECT_EQ(fake.outer, (DeskRect{100, 200, 70, 300}));
     EXPECT_EQ(fake.activated, 2);
+}
+
+// A run measures the target once: every query after a place reads the frame
+// that place confirmed, and only a refused place has it measured again.
+TEST_F(DesktopCoordinates, TheFrameIsMeasuredOncePerRunAndConfirmedByEachPlace) {
+    struct Case {
+        const char* name;
+        bool refuses;
+        int32_t leastWidth;
+        int32_t queried; // the frame's width each query after the places gives
+        int measures;
+    };
+    const Case cases[] = {
+        {"taken as asked", false, 0, 70, 1},
+        {"held to a least width", false, 50, 70, 1},
+        {"refused", true, 0, 400, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fake = Fake{};
+        fake.refuses = c.refuses;
+        fake.leastWidth = c.leastWidth;
+        ConnectTo("fake-file");
+        // The narrowing's own calls: the desktop window, the frame and its
+        // title bar, then each step and the query after it.
+        Query(kDesktopWindow);
+        Query(kFrame);
+        Query(kTitleBar);
+        WinSetWindowPos(kFrame, HWND_BOTTOM, 0, 0, 10, 300, SWP_SIZE);
+        int32_t stepWidth = c.refuses ? 400 : std::max(10, c.leastWidth);
+        EXPECT_EQ(Query(kFrame).cx, stepWidth);
+        WinSetWindowPos(kFrame, HWND_BOTTOM, 0, 0, 70, 300, SWP_SIZE);
+        EXPECT_EQ(Query(kFrame).cx, c.queried);
+        EXPECT_EQ(Query(kClient).cy, 300);
+        EXPECT_EQ(fake.placed, 2);
+        EXPECT_EQ(fake.measured, c.measures);
+    }
 }
 
 // A private runtime folder, $XDG_RUNTIME_DIR while it lives.

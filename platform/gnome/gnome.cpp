@@ -28,6 +28,9 @@ constexpr int32_t kConfirmMs = 250; // longest wait for a window to show a new f
 struct Shell {
     sd_bus* bus;
     uint64_t target; // the focused window's id; 0: none
+    // The extension's last word on the focused window, until a change.
+    GnomeFocused focused;
+    bool fresh;
 };
 
 Shell shell;
@@ -45,11 +48,15 @@ sd_bus_message* Call(const char* method, int32_t boundMs, const char* types,
     return reply;
 }
 
+// The focused window, asked again only after the target was changed.
 bool GetFocused(GnomeFocused* focused) {
-    sd_bus_message* reply = Call("GetFocused", kCallMs, nullptr);
-    bool read = reply != nullptr && GnomeReadFocused(reply, focused);
-    sdbus.message_unref(reply);
-    return read;
+    if (!shell.fresh) {
+        sd_bus_message* reply = Call("GetFocused", kCallMs, nullptr);
+        shell.fresh = reply != nullptr && GnomeReadFocused(reply, &shell.focused);
+        sdbus.message_unref(reply);
+    }
+    *focused = shell.focused;
+    return shell.fresh;
 }
 
 int Open(int forced) {
@@ -83,7 +90,7 @@ int Open(int forced) {
         sdbus.close_unref(bus);
         return 0;
     }
-    shell = Shell{bus, 0};
+    shell = Shell{bus, 0, {}, false};
     TellWhy("deskslim's extension answers as %s", kService);
     return 1;
 }
@@ -121,7 +128,7 @@ int Measure(DeskFrame* frame) {
 
 // The work area of the target's monitor; with no target, the primary
 // monitor's.
-int DesktopArea(DeskRect* area) {
+int DesktopArea(const DeskFrame* /*target*/, DeskRect* area) {
     GnomeFocused focused = {};
     if (!GetFocused(&focused)) {
         return 0;
@@ -130,7 +137,9 @@ int DesktopArea(DeskRect* area) {
     return 1;
 }
 
-int Place(const DeskRect* outer) {
+// The extension confirms the outer frame; the inside is asked for after.
+int Place(const DeskRect* outer, DeskFrame* confirmed) {
+    shell.fresh = false;
     auto boundMs = static_cast<uint32_t>(DeadlineBoundMs(kConfirmMs));
     sd_bus_message* reply = Call("Place", kConfirmMs + kCallMs, "tiiiiu", shell.target, outer->x,
                                  outer->y, outer->width, outer->height, boundMs);
@@ -144,8 +153,9 @@ int Place(const DeskRect* outer) {
     if (!placed) {
         TellWhy(answered ? "the window did not take that frame in time, or lost the focus"
                          : "deskslim's extension did not answer");
+        return 0;
     }
-    return placed ? 1 : 0;
+    return Measure(confirmed);
 }
 
 int Activate() {

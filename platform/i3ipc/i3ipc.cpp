@@ -27,6 +27,7 @@ namespace {
 constexpr int32_t kConnectMs = 200;      // a live compositor accepts at once
 constexpr int32_t kReplyMs = 500;        // longest wait for one reply
 constexpr int32_t kClientAnswerMs = 100; // a client commits a new size well within this
+constexpr int32_t kClientPauseMs = 3;    // and most often within this
 constexpr size_t kMaxPath = 108;         // what a Unix socket address holds
 
 // The last new size a floating window's client was given on sway, checked
@@ -43,6 +44,10 @@ struct Connection {
     bool sway = false;
     uint64_t target = 0; // 0: none
     I3Window found;      // the target as it was found, for --verbose
+    // The target as the tree last showed it, until a command changes it: a
+    // step reads the tree once, to confirm what its commands did.
+    I3Window window;
+    bool fresh = false;
     LastPlace last;
     I3Reply reply = {};
 };
@@ -67,10 +72,27 @@ bool Ask(uint32_t type, const char* payload) {
 }
 
 bool ReadWindow(uint64_t id, I3Window* window) {
-    return Ask(I3_GET_TREE, "") && I3FindWindow(ipc.reply, id, ipc.sway, window);
+    ipc.fresh = Ask(I3_GET_TREE, "") && I3FindWindow(ipc.reply, id, ipc.sway, window);
+    if (ipc.fresh) {
+        ipc.window = *window;
+    }
+    return ipc.fresh;
+}
+
+// The target as the tree shows it: read again only after a command.
+bool ReadTarget(I3Window* window) {
+    if (ipc.target == 0) {
+        return false;
+    }
+    if (ipc.fresh) {
+        *window = ipc.window;
+        return true;
+    }
+    return ReadWindow(ipc.target, window);
 }
 
 bool Run(const char* command) {
+    ipc.fresh = false;
     return Ask(I3_RUN_COMMAND, command) && I3CommandsSucceeded(ipc.reply);
 }
 
@@ -108,6 +130,7 @@ int Open(int /*forced*/) {
     char path[kMaxPath];
     Drop();
     ipc.target = 0;
+    ipc.fresh = false;
     ipc.last = LastPlace{};
     if (!SocketPath(path, sizeof path)) {
         return 0;
@@ -135,6 +158,7 @@ int Open(int /*forced*/) {
 void Close() {
     Drop();
     ipc.target = 0;
+    ipc.fresh = false;
     ipc.last = LastPlace{};
     I3FreeReply(&ipc.reply);
 }
@@ -159,16 +183,16 @@ void Describe(char* text, size_t size) {
 
 int Measure(DeskFrame* frame) {
     I3Window window = {};
-    if (ipc.target == 0 || !ReadWindow(ipc.target, &window)) {
+    if (!ReadTarget(&window)) {
         return 0;
     }
     *frame = window.frame;
     return 1;
 }
 
-int DesktopArea(DeskRect* area) {
+int DesktopArea(const DeskFrame* /*target*/, DeskRect* area) {
     I3Window window = {};
-    if (ipc.target == 0 || !ReadWindow(ipc.target, &window)) {
+    if (!ReadTarget(&window)) {
         return 0;
     }
     *area = window.output;
@@ -248,13 +272,38 @@ bool PlaceTiled(const I3Window& window, const DeskRect& outer) {
     return RunOn(window, action) && ReadWindow(window.id, &now) && now.frame.outer.width == width;
 }
 
-int Place(const DeskRect* outer) {
+// Whether asking outer would give the window a size other than the one the
+// tree showed for the last size asked. A side the compositor raised to its
+// least (sway's 75 px floor for the 10 px step) stays there for any size up
+// to it.
+bool WouldResize(const LastPlace& last, const DeskRect& outer) {
+    auto changes = [](int32_t asked, int32_t shown, int32_t next) {
+        return next != shown && !(shown > asked && next < shown);
+    };
+    return changes(last.outer.width, last.shown.width, outer.width) ||
+           changes(last.outer.height, last.shown.height, outer.height);
+}
+
+int Place(const DeskRect* outer, DeskFrame* confirmed) {
     I3Window window = {};
-    if (ipc.target == 0 || !ReadWindow(ipc.target, &window)) {
+    // A client that has the last word is given a moment to answer a new
+    // size before the next one, so that its answer seldom comes after that
+    // (which ConfirmLastPlace then mends, at a greater cost); the window is
+    // read again for what it answered.
+    int64_t pause = ipc.last.changedMs + kClientPauseMs - DeadlineNowMs();
+    if (ipc.fresh && ClientHasTheLastWord(ipc.window) && pause > 0 &&
+        WouldResize(ipc.last, *outer)) {
+        DeadlineSleep(static_cast<int32_t>(std::min<int64_t>(pause, kClientPauseMs)));
+        ipc.fresh = false;
+    }
+    if (!ReadTarget(&window)) {
         TellWhy("the window is gone, or the compositor stopped answering");
         return 0;
     }
     bool placed = window.floating ? PlaceFloating(window, *outer) : PlaceTiled(window, *outer);
+    // Each way ends on a reading of the tree, or sent nothing.
+    placed = placed && ReadTarget(&window);
+    *confirmed = window.frame;
     if (!placed) {
         ipc.last.raced = false; // nothing to ask again
         TellWhy("%s did not give the window that place", ipc.sway ? "sway" : "i3");

@@ -426,12 +426,12 @@ int Measure(DeskFrame* frame) {
     return 1;
 }
 
-int DesktopArea(DeskRect* area) {
+int DesktopArea(const DeskFrame* /*target*/, DeskRect* area) {
     *area = kwin.area;
     return kwin.hasArea ? 1 : 0;
 }
 
-int Place(const DeskRect* outer) {
+int Place(const DeskRect* outer, DeskFrame* confirmed) {
     if (!kwin.hasTarget) {
         return 0;
     }
@@ -447,6 +447,7 @@ int Place(const DeskRect* outer) {
         TellWhy("the window took a size of its own, or is gone");
         return 0;
     }
+    *confirmed = kwin.frame;
     return 1;
 }
 

@@ -11,6 +11,7 @@
 
 #include "platform/deadline.h"
 #include "platform/tell.h"
+#include "platform/x11/monitors.h"
 #include "platform/x11/replies.h"
 #include "platform/x11/x11.h"
 
@@ -73,17 +74,41 @@ void CountRoundTrip() {
 void CountRoundTrip() {}
 #endif
 
-void InternAtoms() {
-    xcb_intern_atom_cookie_t cookies[kAtomCount];
+// What the X11 desktop asks first of every display, sent as soon as it is
+// connected so that the answers come with those of whoever asks the server
+// something before (the i3 desktop's look at the root): the monitor
+// extensions, then the atoms.
+struct FirstQuestions {
+    xcb_connection_t* connection; // null: none asked
+    xcb_intern_atom_cookie_t atoms[kAtomCount];
+};
+FirstQuestions firstQuestions;
+
+void AskFirstQuestions(xcb_connection_t* c) {
+    X11AskMonitorExtensions(c);
     for (int i = 0; i < kAtomCount; i++) {
-        cookies[i] = xcb_intern_atom(x11.connection, 0,
-                                     static_cast<uint16_t>(strlen(kAtomNames[i])), kAtomNames[i]);
+        firstQuestions.atoms[i] =
+            xcb_intern_atom(c, 0, static_cast<uint16_t>(strlen(kAtomNames[i])), kAtomNames[i]);
     }
+    firstQuestions.connection = c;
+}
+
+// Takes the atoms; true when every answer came, and with them the monitor
+// extensions'.
+bool InternAtoms() {
+    if (firstQuestions.connection != x11.connection) {
+        AskFirstQuestions(x11.connection);
+    }
+    firstQuestions.connection = nullptr;
+    bool answered = true;
     for (int i = 0; i < kAtomCount; i++) {
-        auto* reply = static_cast<xcb_intern_atom_reply_t*>(X11Reply(cookies[i].sequence));
+        auto* reply =
+            static_cast<xcb_intern_atom_reply_t*>(X11Reply(firstQuestions.atoms[i].sequence));
         x11.atoms[i] = reply != nullptr ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
+        answered = answered && reply != nullptr;
         free(reply);
     }
+    return answered;
 }
 
 // An EWMH window manager runs while its check window, named on the root,
@@ -91,6 +116,7 @@ void InternAtoms() {
 void FindWindowManager() {
     xcb_get_property_cookie_t checkCookie = AskProperty(x11.root, NET_SUPPORTING_WM_CHECK);
     xcb_get_property_cookie_t supportedCookie = AskProperty(x11.root, NET_SUPPORTED);
+    x11.targetQuestions = X11AskTargetQuestions();
     Property check = TakeProperty(x11.root, NET_SUPPORTING_WM_CHECK, checkCookie, XCB_ATOM_WINDOW);
     Property supported = TakeProperty(x11.root, NET_SUPPORTED, supportedCookie, XCB_ATOM_ATOM);
     if (check.count >= 1) {
@@ -124,6 +150,7 @@ bool OpenDisplay(X11Display* display) {
         return false;
     }
     *display = {c, screen->root, screen->width_in_pixels, screen->height_in_pixels};
+    AskFirstQuestions(c);
     return true;
 }
 
@@ -141,6 +168,7 @@ void CloseDisplay(X11Display* display) {
     X11StopWatchdog();
     xcb_disconnect(display->connection);
     *display = X11Display{};
+    firstQuestions.connection = nullptr;
 }
 
 } // namespace
@@ -162,7 +190,7 @@ void X11Attach(const X11Display& display) {
     x11.root = display.root;
     x11.width = display.width;
     x11.height = display.height;
-    InternAtoms();
+    x11.extensionsAnswered = InternAtoms();
     FindWindowManager();
 }
 
@@ -184,7 +212,7 @@ void* X11ReplyOn(xcb_connection_t* c, unsigned int sequence) {
         return nullptr;
     }
     xcb_flush(c);
-    for (;;) {
+    for (bool waited = false;; waited = true) {
         void* reply = nullptr;
         xcb_generic_error_t* error = nullptr;
         if (xcb_poll_for_reply(c, sequence, &reply, &error) != 0) {
@@ -194,7 +222,9 @@ void* X11ReplyOn(xcb_connection_t* c, unsigned int sequence) {
         if (xcb_connection_has_error(c) != 0 || DeadlineLeftMs() == 0) {
             return nullptr;
         }
-        CountRoundTrip();
+        if (!waited) {
+            CountRoundTrip(); // a reply waited for, however many reads it takes
+        }
         DeadlinePoll(xcb_get_file_descriptor(c), POLLIN, DEADLINE_RUN_MS);
     }
 }

@@ -320,6 +320,13 @@ int32_t Resize(const Placement& now, const SizeHints& hints, const DeskRect& out
     if (sameSize && !named) {
         return wanted.width;
     }
+    // A move alone, asked of a window manager that is late, is waited for
+    // as a size is: by the ConfigureNotify it brings (those already queued
+    // came before it), so that the frame measured after is where it went.
+    bool awaitMove = sameSize && late;
+    while (xcb_generic_event_t* event = awaitMove ? xcb_poll_for_event(x11.connection) : nullptr) {
+        free(event);
+    }
     if (x11.canMoveResize) {
         RequestMoveResize(named || hints.gravity != kNorthWest, now, wanted);
     } else {
@@ -330,6 +337,8 @@ int32_t Resize(const Placement& now, const SizeHints& hints, const DeskRect& out
     if (!sameSize && AwaitSize(wanted.width, wanted.height, late) == Seen::nothing &&
         x11.canMoveResize) {
         RequestConfigure(named, now, hints, wanted);
+        AwaitSize(wanted.width, wanted.height, late);
+    } else if (awaitMove) {
         AwaitSize(wanted.width, wanted.height, late);
     }
     return wanted.width;

@@ -59,21 +59,40 @@ bool HasTargetType(const Property& types) {
     return true;
 }
 
+// What tells whether a window is one the user works in, asked for together.
+struct WorkQuestions {
+    xcb_window_t window;
+    xcb_get_window_attributes_cookie_t attributes;
+    xcb_get_property_cookie_t type, state, wmState, desktop;
+};
+
+WorkQuestions AskWorkWindow(xcb_window_t window) {
+    return {window,
+            xcb_get_window_attributes(x11.connection, window),
+            AskProperty(window, NET_WM_WINDOW_TYPE),
+            AskProperty(window, NET_WM_STATE),
+            AskProperty(window, WM_STATE),
+            AskProperty(window, NET_WM_DESKTOP)};
+}
+
+void DropWorkWindow(const WorkQuestions& asked) {
+    for (unsigned int sequence :
+         {asked.attributes.sequence, asked.type.sequence, asked.state.sequence,
+          asked.wmState.sequence, asked.desktop.sequence}) {
+        xcb_discard_reply(x11.connection, sequence);
+    }
+}
+
 // A normal window that the user sees on the current desktop: shown, of a
 // type that may be the target, not minimized, not on another desktop.
-bool IsWorkWindow(xcb_window_t window, const CurrentDesktop& desktop) {
-    xcb_connection_t* c = x11.connection;
-    xcb_get_window_attributes_cookie_t attributesCookie = xcb_get_window_attributes(c, window);
-    xcb_get_property_cookie_t typeCookie = AskProperty(window, NET_WM_WINDOW_TYPE);
-    xcb_get_property_cookie_t stateCookie = AskProperty(window, NET_WM_STATE);
-    xcb_get_property_cookie_t wmStateCookie = AskProperty(window, WM_STATE);
-    xcb_get_property_cookie_t desktopCookie = AskProperty(window, NET_WM_DESKTOP);
+bool TakeWorkWindow(const WorkQuestions& asked, const CurrentDesktop& desktop) {
+    xcb_window_t window = asked.window;
     auto* attributes =
-        static_cast<xcb_get_window_attributes_reply_t*>(X11Reply(attributesCookie.sequence));
-    Property type = TakeProperty(window, NET_WM_WINDOW_TYPE, typeCookie, XCB_ATOM_ATOM);
-    Property state = TakeProperty(window, NET_WM_STATE, stateCookie, XCB_ATOM_ATOM);
-    Property wmState = TakeProperty(window, WM_STATE, wmStateCookie, AtomOf(WM_STATE));
-    Property onDesktop = TakeProperty(window, NET_WM_DESKTOP, desktopCookie, XCB_ATOM_CARDINAL);
+        static_cast<xcb_get_window_attributes_reply_t*>(X11Reply(asked.attributes.sequence));
+    Property type = TakeProperty(window, NET_WM_WINDOW_TYPE, asked.type, XCB_ATOM_ATOM);
+    Property state = TakeProperty(window, NET_WM_STATE, asked.state, XCB_ATOM_ATOM);
+    Property wmState = TakeProperty(window, WM_STATE, asked.wmState, AtomOf(WM_STATE));
+    Property onDesktop = TakeProperty(window, NET_WM_DESKTOP, asked.desktop, XCB_ATOM_CARDINAL);
     bool otherDesktop = desktop.known && onDesktop.count >= 1 &&
                         onDesktop.values[0] != desktop.current &&
                         onDesktop.values[0] != kAllDesktops;
@@ -86,6 +105,10 @@ bool IsWorkWindow(xcb_window_t window, const CurrentDesktop& desktop) {
     FreeProperty(&wmState);
     FreeProperty(&onDesktop);
     return work;
+}
+
+bool IsWorkWindow(xcb_window_t window, const CurrentDesktop& desktop) {
+    return TakeWorkWindow(AskWorkWindow(window), desktop);
 }
 
 bool HasWmState(xcb_get_property_cookie_t cookie, xcb_window_t window) {
@@ -166,8 +189,15 @@ bool Locate(xcb_window_t window, xcb_window_t* client, xcb_window_t* frame) {
     return false;
 }
 
-bool Take(xcb_window_t client, xcb_window_t frame, const CurrentDesktop& desktop) {
-    if (!IsWorkWindow(client, desktop)) {
+// Takes client when it is a work window; asked holds the questions already
+// sent about the window, answered here when it is the client.
+bool Take(xcb_window_t client, xcb_window_t frame, const CurrentDesktop& desktop,
+          const WorkQuestions* asked = nullptr) {
+    bool askedAboutIt = asked != nullptr && asked->window == client;
+    if (asked != nullptr && !askedAboutIt) {
+        DropWorkWindow(*asked);
+    }
+    if (!(askedAboutIt ? TakeWorkWindow(*asked, desktop) : IsWorkWindow(client, desktop))) {
         return false;
     }
     x11.client = client;
@@ -177,17 +207,28 @@ bool Take(xcb_window_t client, xcb_window_t frame, const CurrentDesktop& desktop
 
 // The window with the keyboard focus, as its client. Under an EWMH window
 // manager a focused window that belongs to no client is the manager's own.
+// The focused window is most often the client itself: what tells whether it
+// is a work window is asked for with its place in the tree.
 bool TakeFocusedWindow(xcb_window_t focused, const CurrentDesktop& desktop, xcb_window_t* client) {
     xcb_window_t frame = XCB_WINDOW_NONE;
     *client = XCB_WINDOW_NONE;
     if (focused == XCB_WINDOW_NONE || focused == XCB_INPUT_FOCUS_POINTER_ROOT ||
-        focused == x11.root || !Locate(focused, client, &frame)) {
+        focused == x11.root) {
+        return false;
+    }
+    WorkQuestions asked = AskWorkWindow(focused);
+    if (!Locate(focused, client, &frame)) {
+        DropWorkWindow(asked);
         return false;
     }
     if (*client == XCB_WINDOW_NONE && !x11.ewmh) {
         *client = frame;
     }
-    return *client != XCB_WINDOW_NONE && Take(*client, frame, desktop);
+    if (*client == XCB_WINDOW_NONE) {
+        DropWorkWindow(asked);
+        return false;
+    }
+    return Take(*client, frame, desktop, &asked);
 }
 
 // EWMH names the client itself; one that carries no WM_STATE is taken as
@@ -241,33 +282,39 @@ bool TakeTopmostWindow(const CurrentDesktop& desktop) {
 
 } // namespace
 
+// The focus and the window manager's word, in one round trip; the latter is
+// asked before it is known whether a window manager runs to give it.
+X11TargetQuestions X11AskTargetQuestions() {
+    return {true, xcb_get_input_focus(x11.connection), AskProperty(x11.root, NET_ACTIVE_WINDOW),
+            AskProperty(x11.root, NET_CURRENT_DESKTOP)};
+}
+
 bool FindTargetWindow() {
     x11.client = XCB_WINDOW_NONE;
     x11.frame = XCB_WINDOW_NONE;
     x11.decoration = -1;
+    X11TargetQuestions asked = x11.targetQuestions;
+    x11.targetQuestions = {};
     if (X11Broken()) {
         return false;
     }
-    // The focus and the window manager's word, in one round trip.
-    xcb_connection_t* c = x11.connection;
-    xcb_get_input_focus_cookie_t focusCookie = xcb_get_input_focus(c);
-    xcb_get_property_cookie_t activeCookie = {};
-    xcb_get_property_cookie_t desktopCookie = {};
-    if (x11.ewmh) {
-        activeCookie = AskProperty(x11.root, NET_ACTIVE_WINDOW);
-        desktopCookie = AskProperty(x11.root, NET_CURRENT_DESKTOP);
+    if (!asked.asked) {
+        asked = X11AskTargetQuestions();
     }
-    auto* focus = static_cast<xcb_get_input_focus_reply_t*>(X11Reply(focusCookie.sequence));
+    auto* focus = static_cast<xcb_get_input_focus_reply_t*>(X11Reply(asked.focus.sequence));
     xcb_window_t focused = focus != nullptr ? focus->focus : xcb_window_t{XCB_WINDOW_NONE};
     free(focus);
     xcb_window_t active = XCB_WINDOW_NONE;
     CurrentDesktop desktop = {};
-    if (x11.ewmh) {
-        Property named = TakeProperty(x11.root, NET_ACTIVE_WINDOW, activeCookie, XCB_ATOM_WINDOW);
+    if (!x11.ewmh) {
+        xcb_discard_reply(x11.connection, asked.active.sequence);
+        xcb_discard_reply(x11.connection, asked.desktop.sequence);
+    } else {
+        Property named = TakeProperty(x11.root, NET_ACTIVE_WINDOW, asked.active, XCB_ATOM_WINDOW);
         active = named.count >= 1 ? named.values[0] : xcb_window_t{XCB_WINDOW_NONE};
         FreeProperty(&named);
         Property current =
-            TakeProperty(x11.root, NET_CURRENT_DESKTOP, desktopCookie, XCB_ATOM_CARDINAL);
+            TakeProperty(x11.root, NET_CURRENT_DESKTOP, asked.desktop, XCB_ATOM_CARDINAL);
         desktop = {current.count >= 1, current.count >= 1 ? current.values[0] : 0};
         FreeProperty(&current);
     }

@@ -62,15 +62,14 @@ int Measure(DeskFrame* frame) {
     return 1;
 }
 
-int DesktopArea(DeskRect* area) {
+int DesktopArea(const DeskFrame* target, DeskRect* area) {
     if (X11Broken()) {
         return 0;
     }
-    DeskFrame frame = {};
-    bool measured = Measure(&frame) != 0;
     X11StrutWindows strutWindows = X11AskStrutWindows();
-    DeskRect monitor = X11MonitorOf(x11.connection, x11.root, measured ? &frame.outer : nullptr,
-                                    {0, 0, x11.width, x11.height});
+    DeskRect monitor =
+        X11MonitorOf(x11.connection, x11.root, target != nullptr ? &target->outer : nullptr,
+                     {0, 0, x11.width, x11.height}, x11.extensionsAnswered);
     *area = X11WorkAreaOf(monitor, strutWindows);
     bool whole = area->x == monitor.x && area->y == monitor.y && area->width == monitor.width &&
                  area->height == monitor.height;
@@ -78,12 +77,14 @@ int DesktopArea(DeskRect* area) {
     return 1;
 }
 
-int Place(const DeskRect* outer) {
+// The frame is measured once more after the change has shown: what the
+// window manager made of it.
+int Place(const DeskRect* outer, DeskFrame* confirmed) {
     if (!PlaceWindow(*outer)) {
         TellLost();
         return 0;
     }
-    return 1;
+    return Measure(confirmed);
 }
 
 int Activate() {

@@ -77,12 +77,14 @@ std::string FloatingWindow(const std::string& id) {
 std::string served;
 std::string served_version;
 std::vector<std::string> commands;
+int trees = 0; // GET_TREE requests served
 
 Answer Serve(uint32_t type, const std::string& payload) {
     switch (type) {
     case kGetVersion:
         return {Frame(type, served_version)};
     case kGetTree:
+        trees++;
         return {Frame(type, served)};
     case kRunCommand:
         commands.push_back(payload);
@@ -324,6 +326,8 @@ struct CommandCase {
 };
 
 // The fake tree never changes, so each step of the narrowing is asked for.
+// The tree is read once to find the target and once after each step's
+// command, to confirm it; never for a query between.
 TEST(HostilePeer, CommandsAsFormatted) {
     const CommandCase cases[] = {
         {"a floating window on i3",
@@ -353,8 +357,10 @@ TEST(HostilePeer, CommandsAsFormatted) {
         served_version = *test.version;
         served = test.tree;
         commands.clear();
+        trees = 0;
         ExpectQuietEnd(RunAgainst(Serve), test.name);
         EXPECT_EQ(commands, test.expected) << test.name;
+        EXPECT_EQ(trees, 3) << test.name;
     }
 }
 
