@@ -22,6 +22,9 @@ root=$(cd "$here/../.." && pwd)
 TEST_HOME=$(mktemp -d)
 export HOME=$TEST_HOME XDG_CONFIG_HOME=$TEST_HOME/.config XDG_DATA_HOME=$TEST_HOME/.local/share
 export XDG_CACHE_HOME=$TEST_HOME/.cache XDG_RUNTIME_DIR=$TEST_HOME/run
+# A login session names the user's shell: sxhkd runs its commands with it,
+# and will not start where it is unset (as under CI).
+export SHELL=/bin/sh
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 mkdir "$TEST_HOME/bin"
 ln -s "$DESKSLIM" "$TEST_HOME/bin/deskslim"
