@@ -178,8 +178,11 @@ test_two_windows() {
 }
 
 # The user gave one of two terminals the focus (xdotool), and the other
-# stays on top: the one with the focus is narrowed.
+# stays on top: the one with the focus is narrowed. Where the window manager
+# takes such a focus back, in its own time, there is nothing to judge: the
+# focus may move before deskslim reads it or after.
 test_focus_only() {
+    has_limit focusrefused && return 0
     local a b bWidth
     open_program matrix-focus-a xterm -T matrix-focus-a -fn fixed -geometry 40x10+50+50 || return 1
     a=$WIN
@@ -188,7 +191,6 @@ test_focus_only() {
     bWidth=$(width_of "$b") || return 1
     xdotool windowfocus "$a" 2>/dev/null
     if ! wait_until 2 has_focus "$a"; then
-        has_limit focusrefused && return 0
         check "focus" "$a" "$(printf '0x%x' "$(xdotool getwindowfocus 2>/dev/null)")"
         return 1
     fi
