@@ -103,7 +103,12 @@ spawn() {
         echo "spawn: $1 is a shell function, not a program" >&2
         return 1
     fi
-    "$@" &
+    # A program left in the background keeps no copy of a test's output.
+    if [ -n "${TEST_ERR_FD:-}" ]; then
+        "$@" {TEST_ERR_FD}>&- &
+    else
+        "$@" &
+    fi
     SPAWNED_PID=$!
     spawnPids+=("$SPAWNED_PID")
 }

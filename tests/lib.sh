@@ -31,6 +31,10 @@
 # that needs one makes its own.
 unset XDG_RUNTIME_DIR
 
+# The script's own standard error, for a helper's word that must be seen even
+# where the call it came from was silenced (2>/dev/null).
+exec {TEST_ERR_FD}>&2
+
 passed=0
 failed=0
 

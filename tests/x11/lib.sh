@@ -11,6 +11,22 @@ AFTER_RUN=settle_windows
 WINDOW_PIDS=()
 WINDOW_IDS=()
 
+# No question to the X server hangs a test: one the server never answers (a
+# window manager holding it grabbed) fails within X11_QUERY_SECONDS, and the
+# test's output says which, even where the call was silenced, rather than the
+# test being stopped by ctest with nothing said.
+X11_QUERY_SECONDS=10
+for tool in xprop xwininfo xdotool wmctrl; do
+    eval "$tool() { bounded_query $tool \"\$@\"; }"
+done
+bounded_query() {
+    timeout -k 1 "$X11_QUERY_SECONDS" "$@"
+    local rc=$?
+    [ "$rc" != 124 ] && [ "$rc" != 137 ] ||
+        echo "    '$*' had no answer from the X server in $X11_QUERY_SECONDS s" >&"$TEST_ERR_FD"
+    return "$rc"
+}
+
 rect_of() { x11_geometry "$1"; }
 
 # display_form openbox|bare: the scripts that run each test on a display of
