@@ -92,6 +92,21 @@ on_exit() {
     trap 'exit 143' TERM
 }
 
+# The start of each program spawn started, by its id. Once a program has
+# ended and been reaped, its id may be given to a process of anyone's (ids
+# wrap at 32768 on a busy machine): what started at another time is not
+# ours, and no stop signals it.
+declare -gA SPAWN_STARTS
+
+# process_stat PID: the fields of /proc/PID/stat after the program's name
+# (state first, start time 20th) in the array PROCESS_STAT; fails when no
+# process has the id.
+process_stat() {
+    local stat
+    { stat=$(<"/proc/$1/stat"); } 2>/dev/null || return 1
+    read -ra PROCESS_STAT <<<"${stat##*) }"
+}
+
 # spawn PIDS COMMAND...: starts a program in the background and adds its
 # process id to the array named PIDS (and to SPAWNED_PID). COMMAND must be a
 # program, or programs that exec the next (setpriv, env): a shell function
@@ -111,14 +126,16 @@ spawn() {
     fi
     SPAWNED_PID=$!
     spawnPids+=("$SPAWNED_PID")
+    ! process_stat "$SPAWNED_PID" || SPAWN_STARTS[$SPAWNED_PID]=${PROCESS_STAT[19]}
 }
 
-# process_gone PID: true once the process has ended: gone, or a zombie that
-# nobody has reaped yet.
+# process_gone PID: true once the process has ended: no process has the id,
+# or a zombie that nobody has reaped yet, or, for a program spawn started,
+# one that started at another time.
 process_gone() {
-    local state
-    state=$(ps -o stat= -p "$1" 2>/dev/null) || return 0
-    [[ $state == Z* ]]
+    process_stat "$1" || return 0
+    [ "${PROCESS_STAT[0]}" = Z ] ||
+        { [ -n "${SPAWN_STARTS[$1]:-}" ] && [ "${PROCESS_STAT[19]}" != "${SPAWN_STARTS[$1]}" ]; }
 }
 
 # wait_until SECONDS COMMAND...: runs COMMAND every 20 ms until it succeeds,
@@ -143,12 +160,13 @@ prints() {
 # stop_pids PID...: ends the processes a script started, by their ids, the
 # last started first (clients before their server): asks each to end
 # (SIGTERM), gives it at most 2 s, kills it (SIGKILL) if it is still running,
-# and reaps it. Never fails; ids already gone are passed over.
+# and reaps it. Never fails; ids already gone (process_gone) are passed
+# over, whoever has them now.
 stop_pids() {
     local i pid
     for ((i = $#; i > 0; i--)); do
         pid=${!i}
-        kill "$pid" 2>/dev/null || continue
+        ! process_gone "$pid" && kill "$pid" 2>/dev/null || continue
         wait_until 2 process_gone "$pid" || kill -KILL "$pid" 2>/dev/null || true
         wait "$pid" 2>/dev/null || true
     done

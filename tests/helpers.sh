@@ -68,31 +68,49 @@ test_wait_until_keeps_to_the_clock() {
 
 # What a run leaves: a process with the run's mark, an orphan that runs in
 # the checkout without the mark (as sway does, with a clean environment),
-# and one below the script; not a process elsewhere without the mark.
+# and one below the script; not a process elsewhere without the mark. The
+# mark is this script's own, and the orphans are stopped by their ids, so
+# that runs side by side leave each other's alone.
 test_left_running_names_what_a_run_left() {
-    local checkout=$WORK/checkout
+    local checkout=$WORK/checkout orphans=$WORK/orphans mark=DESKSLIM_HELPERS_MARK=$$
     mkdir -p "$checkout/build"
-    (cd "$checkout/build" && DESKSLIM_HELPERS_MARK=1 exec sleep 31 &)
-    (cd "$checkout" && exec env -i sleep 32 &)
-    (cd / && exec env -i sleep 33 &)
+    (cd "$checkout/build" && exec env "$mark" sleep 31 & echo $! >>"$orphans")
+    (cd "$checkout" && exec env -i sleep 32 & echo $! >>"$orphans")
+    (cd / && exec env -i sleep 33 & echo $! >>"$orphans")
     spawn PIDS env -i sleep 34
-    sleep 0.3
-    local left
-    left=$(processes_left_running "$checkout" DESKSLIM_HELPERS_MARK=1)
     local pid
-    for pid in $(pgrep -x sleep); do # the orphans, gone with the test
-        case "$(command_of "$pid")" in
-        "sleep 31" | "sleep 32" | "sleep 33") kill "$pid" ;;
-        esac
+    for pid in $(<"$orphans") "$SPAWNED_PID"; do # each has become its sleep
+        wait_until 5 eval '[[ "$(command_of "$pid")" == "sleep "* ]]'
     done
+    local left
+    left=$(processes_left_running "$checkout" "$mark")
+    kill $(<"$orphans") 2>/dev/null
     check "left running" "sleep 31,sleep 32,sleep 34" \
         "$(awk '{ print $3, $4 }' <<<"$left" | sort | paste -sd,)"
+}
+
+# An id whose program has ended may be another's by the time of the stop:
+# a process under a recorded id that started at another time is not ours,
+# and is neither signalled nor taken for ours.
+test_stop_pids_spares_a_reused_id() {
+    sleep 30 &
+    local other=$!
+    SPAWN_STARTS[$other]=1 # ours had the id, and started a tick after boot
+    stop_pids "$other"
+    local alive ours
+    alive=$(ps -o pid= -p "$other" | tr -d ' ')
+    ours=$(process_gone "$other" || echo "still running")
+    unset "SPAWN_STARTS[$other]"
+    kill "$other" && wait "$other" 2>/dev/null
+    check "the other program after the stop" "$other" "$alive" &&
+        check "ours, under its id" "" "$ours"
 }
 
 run_tests "" \
     test_spawn_records_the_program_itself \
     test_spawn_refuses_a_function \
     test_stop_pids_ends_what_ignores_sigterm \
+    test_stop_pids_spares_a_reused_id \
     test_wait_until_keeps_to_the_clock \
     test_left_running_names_what_a_run_left
 finish
