@@ -104,7 +104,9 @@ declare -gA SPAWN_STARTS
 process_stat() {
     local stat
     { stat=$(<"/proc/$1/stat"); } 2>/dev/null || return 1
+    # A process that ends while its file is read leaves it empty.
     read -ra PROCESS_STAT <<<"${stat##*) }"
+    [ "${#PROCESS_STAT[@]}" -ge 20 ]
 }
 
 # spawn PIDS COMMAND...: starts a program in the background and adds its
