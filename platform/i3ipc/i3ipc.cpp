@@ -26,7 +26,7 @@ namespace {
 
 constexpr int32_t kConnectMs = 200;      // a live compositor accepts at once
 constexpr int32_t kReplyMs = 500;        // longest wait for one reply
-constexpr int32_t kClientAnswerMs = 100; // a client commits a new size well within this
+constexpr int32_t kClientAnswerMs = 200; // as long as sway waits for a client before it goes on
 constexpr int32_t kClientPauseMs = 3;    // and most often within this
 constexpr size_t kMaxPath = 108;         // what a Unix socket address holds
 
