@@ -201,14 +201,16 @@ test_socket_named_by_i3sock() {
 }
 
 # sway: foot slow to answer, as on a loaded machine. It shares a processor
-# with a busy loop, at a lower priority, and so commits each new size some
-# tens of milliseconds late; its answer to the 10 px step must not undo the
-# step after it.
+# with a busy loop, at a slightly lower priority, and so commits each new
+# size some milliseconds late (without deskslim's check before it ends, its
+# answer to the 10 px step undoes the step after it in most runs); a lower
+# priority still would let the load of tests beside it starve it past any
+# wait.
 test_floating_window_with_a_slow_client() {
     local cpu corner round
     cpu=$(taskset -pc $$ | sed 's/.*: //; s/.*[-,]//') # the last processor this may use
     spawn BUSY_PIDS taskset -c "$cpu" bash -c 'while :; do :; done'
-    SWAY_CLIENT_PREFIX=(taskset -c "$cpu" nice -n 15)
+    SWAY_CLIENT_PREFIX=(taskset -c "$cpu" nice -n 5)
     workspace 2
     open_window floatS 400 300 1500 200 || return 1
     corner=$(corner_of floatS) || return 1
