@@ -203,8 +203,8 @@ test_socket_named_by_i3sock() {
 # sway: foot slow to answer, as on a loaded machine. It shares a processor
 # with a busy loop, at a slightly lower priority, and so commits each new
 # size some milliseconds late (without deskslim's check before it ends, its
-# answer to the 10 px step undoes the step after it in most runs); a lower
-# priority still would let the load of tests beside it starve it past any
+# answer to the 10 px step undoes the step after it in most runs). A lower
+# priority, or tests beside it (it runs alone), would starve it past any
 # wait.
 test_floating_window_with_a_slow_client() {
     local cpu corner round
