@@ -103,7 +103,9 @@ declare -gA SPAWN_STARTS
 # process has the id.
 process_stat() {
     local stat
-    { stat=$(<"/proc/$1/stat"); } 2>/dev/null || return 1
+    # read, not $(<...): under set -e bash ends the script when the file of
+    # a process just gone cannot be opened there, whatever follows.
+    { read -r stat <"/proc/$1/stat"; } 2>/dev/null || return 1
     # A process that ends while its file is read leaves it empty.
     read -ra PROCESS_STAT <<<"${stat##*) }"
     [ "${#PROCESS_STAT[@]}" -ge 20 ]

@@ -57,6 +57,23 @@ test_stop_pids_ends_what_ignores_sigterm() {
         check "order of the stops" "last first" "$(tr '\n' ' ' <"$order" | sed 's/ $//')"
 }
 
+# The scripts (demo, bench, test) run under set -e: a stop there returns,
+# however fast the program is gone.
+test_stop_pids_returns_under_set_e() {
+    local out
+    out=$(
+        set -e
+        mine=()
+        spawn mine sleep 30
+        stop_pids "${mine[@]}"
+        spawn mine true
+        sleep 0.1
+        stop_pids "${mine[@]}"
+        echo returned
+    )
+    check "a stop under set -e" returned "$out"
+}
+
 # Tries that take long end the wait once its time is up, not after a count.
 test_wait_until_keeps_to_the_clock() {
     local start=${EPOCHREALTIME//[!0-9]/}
@@ -111,6 +128,7 @@ run_tests "" \
     test_spawn_refuses_a_function \
     test_stop_pids_ends_what_ignores_sigterm \
     test_stop_pids_spares_a_reused_id \
+    test_stop_pids_returns_under_set_e \
     test_wait_until_keeps_to_the_clock \
     test_left_running_names_what_a_run_left
 finish
