@@ -771,6 +771,49 @@ TEST_F(Told, TheTargetAndEachAskedAndConfirmedFrame) {
                          "activated"});
 }
 
+// A title or an argument reaches the terminal with no character that acts
+// on it: controls of C0, DEL and C1 (raw, or as UTF-8) and the marks that
+// turn the text's direction become '?', as does every byte that is no
+// UTF-8; every other character is left as it was.
+TEST_F(Told, CharactersThatActOnTheTerminalAsQuestionMarks) {
+    struct Case {
+        const char* text;
+        const char* told;
+    };
+    const Case cases[] = {
+        {"\x1b]0;owned\x07\x7f", "?]0;owned??"},
+        {"\x9b"
+         "31m",
+         "?31m"}, // a raw C1 byte (Latin-1 CSI)
+        {"\xc2\x9b"
+         "31m",
+         "?31m"},                     // U+009B as UTF-8
+        {"\xc2\x80|\xc2\x9f", "?|?"}, // the ends of C1
+        {"abc\xe2\x80\xae"
+         "cba",
+         "abc?cba"},                                                  // U+202E
+        {"\xd8\x9c\xe2\x80\x8e\xe2\x80\x8f", "???"},                  // U+061C, U+200E, U+200F
+        {"\xe2\x80\xaa\xe2\x80\xab\xe2\x80\xac\xe2\x80\xad", "????"}, // U+202A..D
+        {"\xe2\x81\xa6\xe2\x81\xa7\xe2\x81\xa8\xe2\x81\xa9", "????"}, // U+2066..9
+        // Their neighbours are text: U+00A0, U+200D, U+202F, U+2065, U+206A.
+        {"\xc2\xa0\xe2\x80\x8d\xe2\x80\xaf\xe2\x81\xa5\xe2\x81\xaa",
+         "\xc2\xa0\xe2\x80\x8d\xe2\x80\xaf\xe2\x81\xa5\xe2\x81\xaa"},
+        {"\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e caf\xc3\xa9 \xf0\x9f\x98\x80",
+         "\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e caf\xc3\xa9 \xf0\x9f\x98\x80"},
+        // No UTF-8: an overlong U+009B, a surrogate, a cut character, Latin-1.
+        {"\xc1\x9b|\xe0\x82\x9b", "??|???"},
+        {"\xed\xa0\x80", "???"},
+        {"\xe6\x97", "??"},
+        {"caf\xe9", "caf?"},
+    };
+    for (const Case& c : cases) {
+        size_t before = Lines().size();
+        WinTell("title \"%s\"", c.text);
+        EXPECT_EQ(Lines().substr(before), std::string("deskslim: title \"") + c.told + "\"\n")
+            << c.told;
+    }
+}
+
 // A run waits for another one that holds the user's lock, and gives up,
 // changing nothing, when it would have too little of its deadline left.
 // Without a runtime folder there is no lock to take.
