@@ -34,6 +34,8 @@ constexpr HWND kDesktopWindow = 0x10;
 constexpr HWND kFrame = 0x20;
 constexpr HWND kClient = 0x21;
 constexpr HWND kTitleBar = 0x22;
+// The end of the deadline kept for giving a frame back when a step fails.
+constexpr int32_t kGiveBackMs = 400;
 
 struct Session {
     const Desktop* desktop; // null: not connected
@@ -46,6 +48,13 @@ struct Session {
     // query until the next place reads it, instead of asking the desktop.
     bool hasFrame;
     DeskFrame frame;
+    // The frame as first measured, which a run that fails after it changed
+    // the frame gives back; whether a place was asked, and whether the
+    // frame was given back.
+    bool hasStart;
+    DeskRect start;
+    bool asked;
+    bool givenBack;
 };
 
 Session session;
@@ -142,6 +151,10 @@ bool MeasureFrame(DeskFrame* frame) {
             return false;
         }
         session.hasFrame = true;
+        if (!session.hasStart) {
+            session.start = session.frame.outer;
+            session.hasStart = true;
+        }
     }
     *frame = session.frame;
     return true;
@@ -223,7 +236,7 @@ void KeepWidenedFrameIn(DeskRect* want, const DeskRect& was) {
 
 // Sizes keep the frame's lower-left corner (a widened frame stays within the
 // desktop window); a move puts that corner at (x, y) in the desktop window.
-bool PlaceFrame(int32_t x, int32_t y, int32_t cx, int32_t cy, uint32_t flags) {
+bool AskPlace(int32_t x, int32_t y, int32_t cx, int32_t cy, uint32_t flags) {
     DeskFrame frame = {};
     if (!MeasureFrame(&frame)) {
         return false;
@@ -250,6 +263,7 @@ bool PlaceFrame(int32_t x, int32_t y, int32_t cx, int32_t cy, uint32_t flags) {
     }
     TellRect("frame: asked", want);
     TellTakeWhy();
+    session.asked = true;
     DeskFrame confirmed = {};
     bool placed = session.desktop->place(&want, &confirmed) != 0;
     char why[128];
@@ -266,6 +280,44 @@ bool PlaceFrame(int32_t x, int32_t y, int32_t cx, int32_t cy, uint32_t flags) {
     }
     if (!placed) {
         WinTell("frame: placing failed: %s", why[0] != '\0' ? why : "the desktop refused");
+    }
+    return placed;
+}
+
+// A step that fails after an earlier one changed the frame (the 10 px step)
+// would leave it half done, a strip: where the desktop still answers, it
+// gets back the frame it had before the run, in the time kept for that.
+void GiveBack() {
+    session.givenBack = true;
+    DeadlineReserve(0);
+    if (!session.hasStart) {
+        return;
+    }
+    TellRect("frame: asked back", session.start);
+    TellTakeWhy();
+    DeskFrame confirmed = {};
+    bool placed = session.desktop->place(&session.start, &confirmed) != 0;
+    const char* why = TellTakeWhy();
+    session.hasFrame = placed;
+    session.frame = confirmed;
+    if (placed) {
+        TellRect("frame: given back", confirmed.outer);
+    } else {
+        WinTell("frame: not given back: %s", why[0] != '\0' ? why : "the desktop refused");
+    }
+}
+
+// One step of the run; after a failed step nothing more is changed.
+bool PlaceFrame(int32_t x, int32_t y, int32_t cx, int32_t cy, uint32_t flags) {
+    if (session.givenBack) {
+        WinTell("frame: left as it was before the run");
+        return false;
+    }
+    bool changedBefore = session.asked;
+    DeadlineReserve(kGiveBackMs);
+    bool placed = AskPlace(x, y, cx, cy, flags);
+    if (!placed && changedBefore) {
+        GiveBack();
     }
     return placed;
 }
@@ -436,6 +488,10 @@ BOOL WinSetFrameMemory(HWND hwnd, const FRAMEMEMORY* memory) {
         return 0;
     }
     if (!DeskNoteIsNone(*memory) && !DeskNoteIsValid(*memory)) {
+        return 0;
+    }
+    if (session.givenBack) {
+        WinTell("note: left as it was: the frame was given back");
         return 0;
     }
     bool onWindow = KeepsMemoryOnWindow(session.desktop);

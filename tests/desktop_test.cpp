@@ -22,6 +22,7 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 #include "platform/deadline.h"
 #include "platform/desktop.h"
@@ -56,6 +57,7 @@ struct Fake {
     // asked, refused (its frame left as it was), or held to a least width.
     bool refuses = false;
     int32_t leastWidth = 0;
+    int refusedPlace = 0; // the one place, counted from 1, that is refused
 };
 Fake fake;
 
@@ -78,7 +80,7 @@ int Area(const DeskFrame* /*target*/, DeskRect* area) {
 }
 int Place(const DeskRect* outer, DeskFrame* confirmed) {
     fake.placed++;
-    if (fake.refuses) {
+    if (fake.refuses || fake.placed == fake.refusedPlace) {
         return 0;
     }
     fake.outer = *outer;
@@ -444,7 +446,7 @@ TEST_F(DesktopCoordinates, TheFrameIsMeasuredOncePerRunAndConfirmedByEachPlace) 
         WinSetWindowPos(kFrame, HWND_BOTTOM, 0, 0, 70, 300, SWP_SIZE);
         EXPECT_EQ(Query(kFrame).cx, c.queried);
         EXPECT_EQ(Query(kClient).cy, 300);
-        EXPECT_EQ(fake.placed, 2);
+        EXPECT_EQ(fake.placed, c.refuses ? 3 : 2); // the refused frame asked back
         EXPECT_EQ(fake.measured, c.measures);
     }
 }
@@ -827,6 +829,53 @@ TEST_F(Told, CharactersThatActOnTheTerminalAsQuestionMarks) {
         EXPECT_EQ(Lines().substr(before), std::string("deskslim: title \"") + c.told + "\"\n")
             << c.told;
     }
+}
+
+// A step refused after an earlier step changed the frame would leave it half
+// done: the frame gets back what it had before the run, the note is left
+// as it was, and nothing more is changed. A first step refused, and a
+// single one, give nothing back: the next step, or none, follows.
+TEST_F(Told, AFailedStepAfterAChangeGivesTheFrameBack) {
+    setenv("DESKSLIM_DESKTOP", "fake-window", 1);
+    struct Case {
+        int refused;
+        std::vector<int32_t> widths; // asked, in order
+        int32_t endWidth;
+        int places;
+        bool noted;
+    };
+    const Case cases[] = {
+        {2, {10, 70}, 400, 3, false},
+        {1, {10, 70}, 70, 2, true},
+        {1, {1024}, 400, 1, true},
+        {2, {10, 70, 120}, 400, 3, false}, // a third step is not asked once given back
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.refused);
+        fake = Fake{};
+        fake.refusedPlace = c.refused;
+        fake.onWindow = {500, 50};
+        ASSERT_EQ(WinInitialize(0), 1u);
+        ASSERT_EQ(WinQueryWindow(kDesktopWindow, QW_PREVTOP), kFrame);
+        for (int32_t width : c.widths) {
+            WinSetWindowPos(kFrame, HWND_BOTTOM, 0, 0, width, 300, SWP_SIZE);
+        }
+        SWP frame = {};
+        ASSERT_EQ(WinQueryWindowPos(kFrame, &frame), 1);
+        EXPECT_EQ(frame.cx, c.endWidth);
+        EXPECT_EQ(fake.outer.width, c.endWidth);
+        EXPECT_EQ(fake.placed, c.places);
+        FRAMEMEMORY memory = {400, frame.cx};
+        EXPECT_EQ(WinSetFrameMemory(kFrame, &memory) != 0, c.noted);
+        EXPECT_EQ(fake.onWindow.cxBefore, c.noted ? 400 : 500);
+        EXPECT_EQ(WinSetWindowPos(kFrame, NULLHANDLE, 0, 0, 0, 0, SWP_ACTIVATE), 1);
+        WinTerminate(1);
+    }
+    ExpectTold(Lines(),
+               {"frame: placing failed: the desktop refused",
+                "frame: asked back 400x300 at 100,200", "frame: given back 400x300 at 100,200",
+                "frame: left as it was before the run",
+                "note: left as it was: the frame was given back"});
 }
 
 // A run waits for another one that holds the user's lock, and gives up,
