@@ -54,6 +54,7 @@ struct Session {
     bool hasStart;
     DeskRect start;
     bool asked;
+    int32_t placedWidth; // the width the last place confirmed; 0: none
     bool givenBack;
 };
 
@@ -272,6 +273,7 @@ bool AskPlace(int32_t x, int32_t y, int32_t cx, int32_t cy, uint32_t flags) {
     // the next query measures again.
     session.hasFrame = placed;
     session.frame = confirmed;
+    session.placedWidth = placed ? confirmed.outer.width : session.placedWidth;
     DeskFrame now = confirmed;
     if (placed || (TellWanted() && MeasureFrame(&now))) {
         TellRect(memcmp(&now.outer, &want, sizeof want) == 0 ? "frame: confirmed"
@@ -282,6 +284,14 @@ bool AskPlace(int32_t x, int32_t y, int32_t cx, int32_t cy, uint32_t flags) {
         WinTell("frame: placing failed: %s", why[0] != '\0' ? why : "the desktop refused");
     }
     return placed;
+}
+
+// Whether a failed step left the frame as the step before it made it, or
+// where the desktop does not say: a window that took a size of its own
+// near the one asked (whole character cells) did take the step.
+bool LeftAsBefore() {
+    DeskFrame now = {};
+    return !MeasureFrame(&now) || now.outer.width == session.placedWidth;
 }
 
 // A step that fails after an earlier one changed the frame (the 10 px step)
@@ -316,7 +326,7 @@ bool PlaceFrame(int32_t x, int32_t y, int32_t cx, int32_t cy, uint32_t flags) {
     bool changedBefore = session.asked;
     DeadlineReserve(kGiveBackMs);
     bool placed = AskPlace(x, y, cx, cy, flags);
-    if (!placed && changedBefore) {
+    if (!placed && changedBefore && LeftAsBefore()) {
         GiveBack();
     }
     return placed;

@@ -57,7 +57,8 @@ struct Fake {
     // asked, refused (its frame left as it was), or held to a least width.
     bool refuses = false;
     int32_t leastWidth = 0;
-    int refusedPlace = 0; // the one place, counted from 1, that is refused
+    int refusedPlace = 0;     // the one place, counted from 1, that is refused
+    int32_t refusedWidth = 0; // the width that refusal gives the frame; 0: it stays
 };
 Fake fake;
 
@@ -81,6 +82,7 @@ int Area(const DeskFrame* /*target*/, DeskRect* area) {
 int Place(const DeskRect* outer, DeskFrame* confirmed) {
     fake.placed++;
     if (fake.refuses || fake.placed == fake.refusedPlace) {
+        fake.outer.width = fake.refusedWidth != 0 ? fake.refusedWidth : fake.outer.width;
         return 0;
     }
     fake.outer = *outer;
@@ -446,7 +448,7 @@ TEST_F(DesktopCoordinates, TheFrameIsMeasuredOncePerRunAndConfirmedByEachPlace) 
         WinSetWindowPos(kFrame, HWND_BOTTOM, 0, 0, 70, 300, SWP_SIZE);
         EXPECT_EQ(Query(kFrame).cx, c.queried);
         EXPECT_EQ(Query(kClient).cy, 300);
-        EXPECT_EQ(fake.placed, c.refuses ? 3 : 2); // the refused frame asked back
+        EXPECT_EQ(fake.placed, 2);
         EXPECT_EQ(fake.measured, c.measures);
     }
 }
@@ -833,8 +835,9 @@ TEST_F(Told, CharactersThatActOnTheTerminalAsQuestionMarks) {
 
 // A step refused after an earlier step changed the frame would leave it half
 // done: the frame gets back what it had before the run, the note is left
-// as it was, and nothing more is changed. A first step refused, and a
-// single one, give nothing back: the next step, or none, follows.
+// as it was, and nothing more is changed. A first step refused, a single
+// one, and one after which the window took a size of its own near the one
+// asked (whole character cells), give nothing back.
 TEST_F(Told, AFailedStepAfterAChangeGivesTheFrameBack) {
     setenv("DESKSLIM_DESKTOP", "fake-window", 1);
     struct Case {
@@ -843,17 +846,18 @@ TEST_F(Told, AFailedStepAfterAChangeGivesTheFrameBack) {
         int32_t endWidth;
         int places;
         bool noted;
+        int32_t refusedWidth = 0;
     };
     const Case cases[] = {
-        {2, {10, 70}, 400, 3, false},
-        {1, {10, 70}, 70, 2, true},
-        {1, {1024}, 400, 1, true},
+        {2, {10, 70}, 400, 3, false},      {1, {10, 70}, 70, 2, true}, {1, {1024}, 400, 1, true},
         {2, {10, 70, 120}, 400, 3, false}, // a third step is not asked once given back
+        {2, {10, 70}, 66, 2, true, 66},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.refused);
         fake = Fake{};
         fake.refusedPlace = c.refused;
+        fake.refusedWidth = c.refusedWidth;
         fake.onWindow = {500, 50};
         ASSERT_EQ(WinInitialize(0), 1u);
         ASSERT_EQ(WinQueryWindow(kDesktopWindow, QW_PREVTOP), kFrame);
