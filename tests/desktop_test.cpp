@@ -1023,7 +1023,7 @@ TEST_F(Told, AnAbstractNameHeldByAnotherIsPassedOver) {
     ASSERT_EQ(pipe(ready), 0);
     pid_t other = fork();
     if (other == 0) { // another user, listening on the name
-        char done = setgid(65534) == 0 && setuid(65534) == 0 && BindName(name, true) >= 0;
+        char done = setgid(65534) == 0 && setuid(65534) == 0 && BindName(name, true) >= 0 ? 1 : 0;
         (void)!write(ready[1], &done, 1);
         pause();
         _exit(0);
@@ -1086,7 +1086,8 @@ TEST_F(Told, WhyTheLockFileCannotBeHad) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::string command = "rm -rf '" + folder + "' && chmod 700 '" + r + "'";
+        std::string command = "rm -rf '" + folder;
+        command += "' && chmod 700 '" + r + "'";
         ASSERT_EQ(system(command.c_str()), 0);
         setenv("XDG_RUNTIME_DIR", r.c_str(), 1);
         ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);

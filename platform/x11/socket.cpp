@@ -218,9 +218,7 @@ int OpenAuthority() {
     int file = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     struct stat status = {};
     const char* wrong = nullptr;
-    if (file < 0) {
-        wrong = strerror(errno);
-    } else if (fstat(file, &status) != 0) {
+    if (file < 0 || fstat(file, &status) != 0) {
         wrong = strerror(errno);
     } else if (S_ISDIR(status.st_mode)) {
         wrong = "a folder, not a file";
