@@ -106,7 +106,7 @@ Wait LockFile(int file, Waited* waited) {
 // The abstract name of this user's lock on this desktop: the user's id,
 // and a hash (FNV-1a) of the variables that name the desktop, so that
 // runs on two desktops of one user do not wait for each other.
-socklen_t LockName(sockaddr_un* address, char* name, size_t size) {
+socklen_t NameOfLock(sockaddr_un* address, char* name, size_t size) {
     const char* variables[] = {"DISPLAY", "WAYLAND_DISPLAY", "SWAYSOCK", "I3SOCK",
                                "DBUS_SESSION_BUS_ADDRESS"};
     uint64_t hash = 0xcbf29ce484222325U;
@@ -150,9 +150,9 @@ bool HolderIsOwn(const sockaddr_un& address, socklen_t size, const char* name, i
     return false;
 }
 
-Wait LockName(char* name, size_t nameSize, Waited* waited) {
+Wait LockOnName(char* name, size_t nameSize, Waited* waited) {
     sockaddr_un address = {};
-    socklen_t size = LockName(&address, name, nameSize);
+    socklen_t size = NameOfLock(&address, name, nameSize);
     int64_t silentSince = -1;
     for (;;) {
         int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
@@ -219,7 +219,7 @@ bool LockTake() {
         wait = LockFile(file, &waited);
     } else {
         form = reason;
-        wait = LockName(name, sizeof name, &waited);
+        wait = LockOnName(name, sizeof name, &waited);
     }
     auto spent = static_cast<int>(DeadlineNowMs() - waited.start);
     switch (wait) {

@@ -207,6 +207,28 @@ case_controls_in_titles() {
         check "U+202E told" 0 "$(grep -c $'\u202e' <<<"$TOLD")"
 }
 
+# The server stops once the 10 px step has reached it, and answers again
+# late in the run: the run ends in time, and never leaves the window a
+# strip, where the server answers before the deadline (it gives the window
+# back the width it had, or finishes the narrowing).
+case_server_stopped_between_steps() {
+    x11_start || return 1
+    local round width
+    for round in 1 2 3; do
+        open_window 400 300 100 100 "stop-on-resize=$X11_SERVER_PID" || return 1
+        (sleep 1.75 && kill -CONT "$X11_SERVER_PID") &
+        local resume=$!
+        AFTER_RUN='' ends_in_time /TOGGLE
+        local result=$?
+        wait "$resume"
+        [ "$result" = 0 ] || return 1
+        settle_windows
+        width=$(width_of_inner "$WIN") || return 1
+        [ "$width" -gt 12 ] || check "round $round: width" "more than 12 px" "$width px" || return 1
+        close_windows
+    done
+}
+
 # --- a fake EWMH window manager ---
 
 two_windows() { # two_windows [OPTIONS OF THE UPPER WINDOW...]: LOW below HIGH
