@@ -54,6 +54,7 @@ struct Session {
     bool hasStart;
     DeskRect start;
     bool asked;
+    int32_t askedWidth;  // the width the last place asked for
     int32_t placedWidth; // the width the last place confirmed; 0: none
     bool givenBack;
 };
@@ -265,6 +266,7 @@ bool AskPlace(int32_t x, int32_t y, int32_t cx, int32_t cy, uint32_t flags) {
     TellRect("frame: asked", want);
     TellTakeWhy();
     session.asked = true;
+    session.askedWidth = want.width;
     DeskFrame confirmed = {};
     bool placed = session.desktop->place(&want, &confirmed) != 0;
     char why[128];
@@ -286,12 +288,12 @@ bool AskPlace(int32_t x, int32_t y, int32_t cx, int32_t cy, uint32_t flags) {
     return placed;
 }
 
-// Whether a failed step left the frame as the step before it made it, or
-// where the desktop does not say: a window that took a size of its own
-// near the one asked (whole character cells) did take the step.
-bool LeftAsBefore() {
+// Whether a failed step left the frame as the step before it asked for or
+// made it, or the desktop does not say: a window that took a size of its
+// own near the one asked (whole character cells) did take the step.
+bool LeftAsBefore(int32_t askedBefore, int32_t placedBefore) {
     DeskFrame now = {};
-    return !MeasureFrame(&now) || now.outer.width == session.placedWidth;
+    return !MeasureFrame(&now) || now.outer.width == askedBefore || now.outer.width == placedBefore;
 }
 
 // A step that fails after an earlier one changed the frame (the 10 px step)
@@ -324,9 +326,11 @@ bool PlaceFrame(int32_t x, int32_t y, int32_t cx, int32_t cy, uint32_t flags) {
         return false;
     }
     bool changedBefore = session.asked;
+    int32_t askedBefore = session.askedWidth;
+    int32_t placedBefore = session.placedWidth;
     DeadlineReserve(kGiveBackMs);
     bool placed = AskPlace(x, y, cx, cy, flags);
-    if (!placed && changedBefore && LeftAsBefore()) {
+    if (!placed && changedBefore && LeftAsBefore(askedBefore, placedBefore)) {
         GiveBack();
     }
     return placed;
