@@ -112,8 +112,8 @@ int main(int argc, char** argv) {
         std::vector<uint32_t> twelve(12);
         if (strcmp(argv[i], "exit-on-resize") == 0) {
             exitOnResize = true;
-        } else if (sscanf(argv[i], "kill-on-resize=%d", &killOnResize) == 1) {
-        } else if (sscanf(argv[i], "stop-on-resize=%d", &stopOnResize) == 1) {
+        } else if (sscanf(argv[i], "kill-on-resize=%d", &killOnResize) == 1 ||
+                   sscanf(argv[i], "stop-on-resize=%d", &stopOnResize) == 1) {
         } else if (sscanf(argv[i], "min=%dx%d", &minWidth, &minHeight) == 2) {
             hints[0] |= kMinSize;
             hints[5] = static_cast<uint32_t>(minWidth);
