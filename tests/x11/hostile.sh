@@ -149,8 +149,8 @@ case_authority_file() {
         XDG_RUNTIME_DIR=$runtime XAUTHORITY=$file timeout 10 "$DESKSLIM" --verbose 2>"$WORK/told" &
         local run=$!
         XDG_RUNTIME_DIR=$runtime XAUTHORITY=$a.local run_told && check_told "lock: taken" || return 1
-        wait "$run"
-        rc=$?
+        rc=0
+        wait "$run" || rc=$?
         check "exit code with XAUTHORITY=$file" 1 "$rc" &&
             check_range "ms with XAUTHORITY=$file" 0 2500 $(((${EPOCHREALTIME//[!0-9]/} - start) / 1000)) &&
             TOLD=$(<"$WORK/told") && check_told "${told//_/ }" || return 1
@@ -181,8 +181,8 @@ case_toggles_at_once_without_runtime_folder() {
             pids+=($!)
         done
         for i in "${pids[@]}"; do
-            wait "$i"
-            rc=$?
+            rc=0
+            wait "$i" || rc=$?
             check "round $round: exit code" 1 "$rc" || return 1
         done
         settle_windows
@@ -218,9 +218,9 @@ case_server_stopped_between_steps() {
         open_window 400 300 100 100 "stop-on-resize=$X11_SERVER_PID" || return 1
         (sleep 1.75 && kill -CONT "$X11_SERVER_PID") &
         local resume=$!
-        AFTER_RUN='' ends_in_time /TOGGLE
-        local result=$?
-        wait "$resume"
+        local result=0
+        AFTER_RUN='' ends_in_time /TOGGLE || result=$?
+        wait "$resume" || true
         [ "$result" = 0 ] || return 1
         settle_windows
         width=$(width_of_inner "$WIN") || return 1
