@@ -69,7 +69,11 @@ template <const Kind& kind> int NotBuiltIn(int /*forced*/) {
 // A record that stands in for a desktop left out: only its name and open()
 // are ever used, since open() never succeeds.
 constexpr Desktop Absent(const char* name, int (*open)(int)) {
-    return Desktop{.name = name, .description = "not built in", .open = open};
+    Desktop record = {};
+    record.name = name;
+    record.description = "not built in";
+    record.open = open;
+    return record;
 }
 
 } // namespace
