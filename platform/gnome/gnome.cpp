@@ -104,11 +104,15 @@ void TellExtensionState(sd_bus* bus) {
     case GNOME_EXTENSION_OUT_OF_DATE: {
         char version[32];
         ShellVersion(bus, version, sizeof version);
-        TellWhy("deskslim's extension is out of date: it is made for GNOME Shell %s, this is %s, "
-                "which refuses it; install the deskslim package built for this release "
-                "(\"man deskslim\", GNOME, says how to try it all the same)",
-                info.shellVersion[0] != '\0' ? info.shellVersion : "another release",
-                version[0] != '\0' ? version : "another");
+        // GNOME 43 and 44 leave the metadata's lists out of what they tell.
+        char made[48] = "another GNOME Shell";
+        if (info.shellVersion[0] != '\0') {
+            snprintf(made, sizeof made, "GNOME Shell %s", info.shellVersion);
+        }
+        TellWhy("deskslim's extension is out of date: it is made for %s, this is %s, which "
+                "refuses it; install the deskslim package built for this release (\"man "
+                "deskslim\", GNOME, says how to try it all the same)",
+                made, version[0] != '\0' ? version : "another");
         return;
     }
     case GNOME_EXTENSION_ACTIVE:
