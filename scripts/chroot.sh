@@ -124,8 +124,8 @@ chroot_make() {
         export DEBIAN_FRONTEND=noninteractive
         echo force-unsafe-io >/etc/dpkg/dpkg.cfg.d/unsafe-io
         echo "man-db man-db/auto-update boolean false" | debconf-set-selections
-        apt-get update -qq &&
-            apt-get install -y -qq --no-install-recommends "$@" &&
+        apt-get -o DPkg::Lock::Timeout=600 update -qq &&
+            apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends "$@" &&
             apt-get autoclean -qq' sh "$@"
 }
 
@@ -153,9 +153,11 @@ chroot_remove() {
 # chroot_run ROOT SOURCE COMMAND...: runs the command in the root, as root,
 # with a clean environment, in private mount, PID, IPC and network
 # namespaces; ends with the command's exit code. With a SOURCE folder (a git
-# checkout), its files are copied to /src, the command's working folder.
-# The root itself is left as it is: the command writes to an overlay that
-# is thrown away after it.
+# checkout), its files are copied to /src, the command's working folder;
+# with CHROOT_INPUT naming a folder, its files are copied to /input. The
+# command's standard output is the way out for what it makes. The root
+# itself is left as it is: the command writes to an overlay that is thrown
+# away after it.
 chroot_run() {
     chroot_enter "$1" "$2" "" "${@:3}"
 }
@@ -193,8 +195,8 @@ chroot_enter() {
     # every process of the namespaces. unshare itself waits out Ctrl-C.
     setpriv --pdeathsig KILL unshare "${namespaces[@]}" bash -c "$(declare -f chroot_mount)"'
         set -e
-        root=$1 source=$2 debs=$3 work=$4
-        shift 4
+        root=$1 source=$2 debs=$3 work=$4 input=$5
+        shift 5
         if [ -z "$debs" ]; then
             mkdir "$work/upper" "$work/work" "$work/merged"
             mount -t overlay overlay -o "lowerdir=$root,upperdir=$work/upper,workdir=$work/work" \
@@ -204,6 +206,10 @@ chroot_enter() {
         fi
         chroot_mount "$root"
         [ -z "$debs" ] || mount --bind "$debs" "$root/var/cache/apt/archives"
+        if [ -z "$debs" ] && [ -n "$input" ]; then
+            mkdir "$root/input"
+            cp -R --preserve=mode,timestamps "$input/." "$root/input/"
+        fi
         dir=/
         if [ -n "$source" ]; then
             mkdir -p "$root/src"
@@ -220,7 +226,7 @@ chroot_enter() {
         trap "exit 130" INT
         trap "exit 143" TERM
         wait "$!"' \
-        bash "$root" "$source" "$debs" "$work" "$@" || status=$?
+        bash "$root" "$source" "$debs" "$work" "${CHROOT_INPUT:-}" "$@" || status=$?
     chroot_remove "$work" || status=1
     exec {lock}>&-
     return "$status"
