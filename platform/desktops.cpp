@@ -50,8 +50,9 @@ constexpr Kind kGnome = {"GNOME", GnomeSession, "libsystemd's headers"};
 constexpr Kind kKwin = {"KWin", KwinSession, "libsystemd's headers"};
 constexpr Kind kX11 = {"X11", X11Session, "DESKSLIM_X11"};
 
-// open() of a desktop left out of this build: never there.
-void TellNotBuiltIn(const Kind& kind) {
+// open() of a desktop left out of this build: never there. (A build with
+// every desktop uses neither this nor Absent.)
+[[maybe_unused]] void TellNotBuiltIn(const Kind& kind) {
     const char* hint = kind.sessionHint();
     if (hint != nullptr) {
         TellWhy("%s, but this deskslim was built without %s support (it needs %s)", hint,
@@ -68,7 +69,7 @@ template <const Kind& kind> int NotBuiltIn(int /*forced*/) {
 
 // A record that stands in for a desktop left out: only its name and open()
 // are ever used, since open() never succeeds.
-constexpr Desktop Absent(const char* name, int (*open)(int)) {
+[[maybe_unused]] constexpr Desktop Absent(const char* name, int (*open)(int)) {
     Desktop record = {};
     record.name = name;
     record.description = "not built in";
