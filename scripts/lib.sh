@@ -17,8 +17,10 @@ need_packages() {
     fi
     echo "Installing ${missing[*]}"
     export DEBIAN_FRONTEND=noninteractive
-    apt-get update -qq &&
-        apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+    # Another apt-get (unattended-upgrades, PackageKit) may hold dpkg's
+    # lock: wait for it, up to ten minutes.
+    apt-get -o DPkg::Lock::Timeout=600 update -qq &&
+        apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 }
 
 # What a g++ build needs, its tests and benchmarks included.
@@ -31,9 +33,12 @@ BUILD_PACKAGES=("${GCC_PACKAGES[@]}" clang clang-format clang-tidy)
 # The sanitizer and libFuzzer runtimes of clang.
 SANITIZER_PACKAGES=(libclang-rt-14-dev)
 
-# What packaging and its checks need (CPack asks file(1) which files are
-# programs and libraries).
-PACKAGE_PACKAGES=(dpkg-dev file lintian desktop-file-utils man-db groff-base)
+# What checking the Debian packages needs, in a root of their release
+# (scripts/check-package): lintian, the manual pages, a compiler and CMake
+# for the programs built against the library. The packages themselves are
+# built in a root of build-essential and the Build-Depends of
+# debian/control (scripts/package).
+PACKAGE_PACKAGES=(lintian man-db groff-base desktop-file-utils file dpkg-dev g++ make cmake pkg-config)
 
 # check_packages_listed BUILD_DIR PACKAGE...: fails when the configured and
 # built tree in BUILD_DIR uses a header, a library or a pkg-config module

@@ -49,6 +49,9 @@ const DESKSLIM_INTERFACE = `
 
 const DESKSLIM_MAX_EXTENT = 32767; // what deskslim's rectangles can hold
 const DESKSLIM_MAX_BOUND_MS = 2000; // a caller's whole run
+// A window that answered a new frame with a size of its own (its minimum, its
+// character cells) has settled there once it has not changed for this long.
+const DESKSLIM_SETTLE_MS = 50;
 
 // startService(gi): exports the interface and owns the bus name; returns
 // the service, whose stop() undoes both. gi holds the Gio, GLib and Meta
@@ -121,38 +124,58 @@ function startService(gi) {
     }
 
     // Answers a Place call once the window shows the asked frame, or has
-    // gone, or the caller's bound has passed.
+    // settled at a size of its own, or has gone, or the caller's bound has
+    // passed; placed is true in the first two cases.
     function awaitFrame(window, wanted, boundMs, invocation) {
-        const wait = {window, signals: [], timeout: 0, finish: null};
+        const before = window.get_frame_rect();
+        const wait = {window, signals: [], timeout: 0, settle: 0, finish: null};
         // The size is what was asked for; where the window ends up is
         // the shell's to choose (it keeps windows below the top bar).
         const shows = () => {
             const r = window.get_frame_rect();
             return r.width === wanted[2] && r.height === wanted[3];
         };
-        wait.finish = gone => {
+        const resized = () => {
+            const r = window.get_frame_rect();
+            return r.width !== before.width || r.height !== before.height;
+        };
+        wait.finish = (gone, settled) => {
             for (const id of wait.signals)
                 window.disconnect(id);
-            if (wait.timeout)
-                GLib.source_remove(wait.timeout);
+            for (const source of [wait.timeout, wait.settle]) {
+                if (source)
+                    GLib.source_remove(source);
+            }
             pending.delete(wait);
             const frame = gone ? noRect : rectOf(window.get_frame_rect());
-            invocation.return_value(new GLib.Variant('(b(iiii))', [!gone && shows(), frame]));
+            const placed = !gone && (settled || shows());
+            invocation.return_value(new GLib.Variant('(b(iiii))', [placed, frame]));
         };
         const check = () => {
-            if (shows())
-                wait.finish(false);
+            if (shows()) {
+                wait.finish(false, false);
+                return;
+            }
+            if (!resized())
+                return;
+            if (wait.settle)
+                GLib.source_remove(wait.settle);
+            wait.settle = GLib.timeout_add(GLib.PRIORITY_DEFAULT, DESKSLIM_SETTLE_MS, () => {
+                wait.settle = 0;
+                wait.finish(false, true);
+                return GLib.SOURCE_REMOVE;
+            });
         };
         wait.signals.push(window.connect('size-changed', check));
         wait.signals.push(window.connect('position-changed', check));
-        wait.signals.push(window.connect('unmanaged', () => wait.finish(true)));
+        wait.signals.push(window.connect('unmanaged', () => wait.finish(true, false)));
         wait.timeout = GLib.timeout_add(GLib.PRIORITY_DEFAULT, boundMs, () => {
             wait.timeout = 0;
-            wait.finish(false);
+            wait.finish(false, false);
             return GLib.SOURCE_REMOVE;
         });
         pending.add(wait);
-        check();
+        return check;
     }
 
     const methods = {
@@ -184,8 +207,9 @@ function startService(gi) {
             if (window.is_fullscreen())
                 window.unmake_fullscreen();
             unmaximize(window);
+            const check = awaitFrame(window, [x, y, width, height], boundMs, invocation);
             window.move_resize_frame(true, x, y, width, height);
-            awaitFrame(window, [x, y, width, height], boundMs, invocation);
+            check();
         },
 
         Activate(id) {
@@ -206,7 +230,7 @@ function startService(gi) {
         stop() {
             Gio.bus_unown_name(owner);
             for (const wait of [...pending])
-                wait.finish(false);
+                wait.finish(false, false);
             exported.unexport();
         },
     };
