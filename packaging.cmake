@@ -31,9 +31,8 @@ set(CPACK_DEBIAN_PROGRAM_PACKAGE_SECTION x11)
 # libsystemd is loaded at run time (platform/bus.h), when GNOME Shell or
 # KWin is asked over the session bus, so shlibdeps cannot see it: deskslim
 # works without it elsewhere, so it is recommended, at the version whose
-# symbols the table loads (sd_bus_object_vtable_format: 243). simdjson is
-# a dependency of the i3/sway module (platform/i3ipc/module.h), which
-# shlibdeps reads.
+# symbols the table loads (sd_bus_object_vtable_format: 243). json-c is
+# linked, and shlibdeps reads it.
 set(CPACK_DEBIAN_PROGRAM_PACKAGE_RECOMMENDS "libsystemd0 (>= 243)")
 set(CPACK_COMPONENT_PROGRAM_DESCRIPTION
     "narrow the window you work in to a strip, or widen it back\n\

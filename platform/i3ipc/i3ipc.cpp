@@ -16,7 +16,6 @@
 #include "platform/deadline.h"
 #include "platform/desktop.h"
 #include "platform/i3ipc/ipc.h"
-#include "platform/i3ipc/module.h"
 #include "platform/i3ipc/tree.h"
 #include "platform/tell.h"
 #include "platform/x11/display.h"
@@ -138,10 +137,6 @@ int Open(int /*forced*/) {
     ipc.fd = I3Connect(path, kConnectMs);
     if (ipc.fd < 0) {
         TellWhy("nothing answers on %s", path);
-        return 0;
-    }
-    if (!I3LoadModule()) { // simdjson comes with it
-        Drop();
         return 0;
     }
     if (!Ask(I3_GET_VERSION, "") || !I3ReadVersion(ipc.reply, &ipc.sway)) {

@@ -12,11 +12,12 @@ constexpr uint32_t I3_RUN_COMMAND = 0;
 constexpr uint32_t I3_GET_TREE = 4;
 constexpr uint32_t I3_GET_VERSION = 7;
 
-constexpr uint32_t kI3MaxPayload = 16u << 20; // far more than any real tree
-constexpr size_t kI3HeaderSize = 14;          // magic, length, type
-// Zero bytes after a reply's payload, which the JSON parser may read
-// (simdjson's padding; tree.cpp checks that it is enough).
-constexpr size_t kI3Padding = 64;
+// Far more than any real tree (a window adds 2 KB), and few enough that
+// the tree json-c makes of it, tens of times the text, stays small.
+constexpr uint32_t kI3MaxPayload = 2u << 20;
+constexpr size_t kI3HeaderSize = 14; // magic, length, type
+// The zero byte after a reply's payload, where the JSON parser's input ends.
+constexpr size_t kI3Padding = 1;
 
 // A reply's payload: length bytes at data, then kI3Padding zero bytes. One
 // reply is kept from exchange to exchange, its room grown when a longer one
