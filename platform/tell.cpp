@@ -70,9 +70,9 @@ bool TellWanted() {
     return telling;
 }
 
-void TellWhy(const char* format, ...) {
+bool TellWhy(const char* format, ...) {
     if (!telling) {
-        return;
+        return false;
     }
     va_list arguments;
     va_start(arguments, format);
@@ -81,6 +81,7 @@ void TellWhy(const char* format, ...) {
         why[0] = '\0';
     }
     va_end(arguments);
+    return false;
 }
 
 const char* TellTakeWhy() {

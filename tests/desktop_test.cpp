@@ -101,8 +101,7 @@ const Desktop fileDesktop = {
 };
 // A desktop that is never there, and says why.
 int OpenNever(int /*forced*/) {
-    TellWhy("it is never there");
-    return 0;
+    return TellWhy("it is never there");
 }
 const Desktop absentDesktop = [] {
     Desktop desktop = fileDesktop;

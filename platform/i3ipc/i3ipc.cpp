@@ -104,8 +104,7 @@ bool SocketPath(char* path, size_t size) {
         if (value != nullptr && value[0] != '\0') {
             size_t length = strlen(value);
             if (length >= size) {
-                TellWhy("$%s is too long for a socket's name", name);
-                return false;
+                return TellWhy("$%s is too long for a socket's name", name);
             }
             memcpy(path, value, length + 1);
             return true;
@@ -113,14 +112,12 @@ bool SocketPath(char* path, size_t size) {
     }
     const char* wayland = getenv("WAYLAND_DISPLAY");
     if (wayland != nullptr && wayland[0] != '\0') {
-        TellWhy("no socket named: $SWAYSOCK and $I3SOCK are unset, and on Wayland no X root "
-                "names i3's");
-        return false;
+        return TellWhy("no socket named: $SWAYSOCK and $I3SOCK are unset, and on Wayland no X root "
+                       "names i3's");
     }
     const X11Display* display = X11RunDisplay();
     if (display == nullptr || !X11RootText(*display, "I3_SOCKET_PATH", path, size)) {
-        TellWhy("no socket named: $SWAYSOCK and $I3SOCK are unset, and no X root names one");
-        return false;
+        return TellWhy("no socket named: $SWAYSOCK and $I3SOCK are unset, and no X root names one");
     }
     return true;
 }
@@ -136,13 +133,11 @@ int Open(int /*forced*/) {
     }
     ipc.fd = I3Connect(path, kConnectMs);
     if (ipc.fd < 0) {
-        TellWhy("nothing answers on %s", path);
-        return 0;
+        return TellWhy("nothing answers on %s", path);
     }
     if (!Ask(I3_GET_VERSION, "") || !I3ReadVersion(ipc.reply, &ipc.sway)) {
         Drop();
-        TellWhy("%s does not answer as i3 or sway would", path);
-        return 0;
+        return TellWhy("%s does not answer as i3 or sway would", path);
     }
     // The desktops after this one are not tried: nothing needs X now.
     X11CloseRunDisplay();
@@ -163,8 +158,7 @@ int FindTarget(uint64_t* id) {
     ipc.target = ReadWindow(0, &window) ? window.id : 0;
     *id = ipc.target;
     if (ipc.target == 0) {
-        TellWhy(ipc.fd < 0 ? "the compositor stopped answering" : "no window has the focus");
-        return 0;
+        return TellWhy(ipc.fd < 0 ? "the compositor stopped answering" : "no window has the focus");
     }
     ipc.found = window;
     TellWhy(window.floating ? "the focused window, floating" : "the focused window, tiled");
@@ -292,8 +286,7 @@ int Place(const DeskRect* outer, DeskFrame* confirmed) {
         ipc.fresh = false;
     }
     if (!ReadTarget(&window)) {
-        TellWhy("the window is gone, or the compositor stopped answering");
-        return 0;
+        return TellWhy("the window is gone, or the compositor stopped answering");
     }
     bool placed = window.floating ? PlaceFloating(window, *outer) : PlaceTiled(window, *outer);
     // Each way ends on a reading of the tree, or sent nothing.
@@ -333,13 +326,11 @@ int Activate() {
         return 0;
     }
     if (!ConfirmLastPlace()) {
-        TellWhy("sway did not keep the window at the size asked last");
-        return 0;
+        return TellWhy("sway did not keep the window at the size asked last");
     }
     snprintf(command, sizeof command, "[con_id=%" PRIu64 "] focus", ipc.target);
     if (!Run(command)) {
-        TellWhy("%s did not focus the window", ipc.sway ? "sway" : "i3");
-        return 0;
+        return TellWhy("%s did not focus the window", ipc.sway ? "sway" : "i3");
     }
     return 1;
 }

@@ -238,8 +238,7 @@ using Progress = int32_t (*)(const void* want);
 bool RunScript(const char* body, const char* call, Progress progress, const void* want,
                int32_t boundMs) {
     if (kwin.broken) {
-        TellWhy("KWin failed deskslim once in this run");
-        return false;
+        return TellWhy("KWin failed deskslim once in this run");
     }
     char text[8192];
     kwin.run++;
@@ -251,8 +250,7 @@ bool RunScript(const char* body, const char* call, Progress progress, const void
         return false;
     }
     if (!WriteScript(text)) {
-        TellWhy("no script file could be written in $XDG_RUNTIME_DIR");
-        return false;
+        return TellWhy("no script file could be written in $XDG_RUNTIME_DIR");
     }
     kwin.report = KwinReport{};
     bool started = LoadAndStart(scriptFile.path);
@@ -272,9 +270,8 @@ bool RunScript(const char* body, const char* call, Progress progress, const void
     Unload();
     if (!started || kwin.report.count == 0) {
         kwin.broken = true;
-        TellWhy(started ? "KWin ran deskslim's script, but it never reported"
-                        : "KWin did not load and run deskslim's script");
-        return false;
+        return TellWhy(started ? "KWin ran deskslim's script, but it never reported"
+                               : "KWin did not load and run deskslim's script");
     }
     return true;
 }
@@ -360,14 +357,12 @@ int Open(int forced) {
     // On X11 the X11 desktop reaches KWin's windows directly.
     const char* wayland = getenv("WAYLAND_DISPLAY");
     if (forced == 0 && (wayland == nullptr || wayland[0] == '\0')) {
-        TellWhy("$WAYLAND_DISPLAY is unset: on X11, KWin's windows are reached through X11");
-        return 0;
+        return TellWhy("$WAYLAND_DISPLAY is unset: on X11, KWin's windows are reached through X11");
     }
     // Plasma names itself; another Wayland session is not asked over the bus.
     const char* session = getenv("XDG_CURRENT_DESKTOP");
     if (forced == 0 && session != nullptr && session[0] != '\0' && !DeskSessionIs("KDE")) {
-        TellWhy("$XDG_CURRENT_DESKTOP=%s names no KDE Plasma session", session);
-        return 0;
+        return TellWhy("$XDG_CURRENT_DESKTOP=%s names no KDE Plasma session", session);
     }
     kwin = Kwin{};
     kwin.bus = BusOpenSession();
@@ -380,9 +375,8 @@ int Open(int forced) {
                                                   kReportInterface, reportVtable, nullptr) >= 0;
     if (!ready) {
         Close();
-        TellWhy(owned ? "the session bus refused deskslim's report object"
-                      : "org.kde.KWin has no owner on the session bus: this is not KWin");
-        return 0;
+        return TellWhy(owned ? "the session bus refused deskslim's report object"
+                             : "org.kde.KWin has no owner on the session bus: this is not KWin");
     }
     HandleEndingSignals();
     TellWhy("KWin answers as %s", kwin.owner);
@@ -400,8 +394,7 @@ int FindTarget(uint64_t* id) {
         kwin.hasArea = true;
     }
     if (report.status != 1 || report.valueCount != 12 || report.key[0] == '\0' || !TakeShape()) {
-        TellWhy("no window is active, or the desktop or a dock is");
-        return 0;
+        return TellWhy("no window is active, or the desktop or a dock is");
     }
     kwin.area = RectAt(report.values + 8);
     kwin.hasArea = true;
@@ -444,8 +437,7 @@ int Place(const DeskRect* outer, DeskFrame* confirmed) {
         return 0;
     }
     if (!TakeShape() || !SameRect(kwin.frame.outer, *outer)) {
-        TellWhy("the window took a size of its own, or is gone");
-        return 0;
+        return TellWhy("the window took a size of its own, or is gone");
     }
     *confirmed = kwin.frame;
     return 1;
@@ -462,8 +454,7 @@ int Activate() {
     }
     TakeShape();
     if (kwin.report.status != 1) {
-        TellWhy("KWin did not make the window active");
-        return 0;
+        return TellWhy("KWin did not make the window active");
     }
     return 1;
 }

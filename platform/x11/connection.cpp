@@ -146,8 +146,7 @@ bool OpenDisplay(X11Display* display) {
     if (screen == nullptr) {
         xcb_disconnect(c);
         X11StopWatchdog();
-        TellWhy("the X server names no screen %d", screenNumber);
-        return false;
+        return TellWhy("the X server names no screen %d", screenNumber);
     }
     *display = {c, screen->root, screen->width_in_pixels, screen->height_in_pixels};
     AskFirstQuestions(c);

@@ -331,6 +331,6 @@ bool FindTargetWindow() {
         TellWhy("the topmost normal window shown");
         return true;
     }
-    TellWhy("no normal window shows on the current desktop, and none has the focus or is active");
-    return false;
+    return TellWhy(
+        "no normal window shows on the current desktop, and none has the focus or is active");
 }

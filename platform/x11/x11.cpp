@@ -48,15 +48,14 @@ int FindTarget(uint64_t* id) {
 }
 
 // Why an operation on the target could not be done.
-void TellLost() {
-    TellWhy(X11Broken() ? "the connection to the X server broke" : "the window is gone");
+bool TellLost() {
+    return TellWhy(X11Broken() ? "the connection to the X server broke" : "the window is gone");
 }
 
 int Measure(DeskFrame* frame) {
     Placement p = {};
     if (!MeasureWindow(&p)) {
-        TellLost();
-        return 0;
+        return TellLost();
     }
     *frame = VisibleFrameOf(p);
     return 1;
@@ -81,22 +80,19 @@ int DesktopArea(const DeskFrame* target, DeskRect* area) {
 // window manager made of it.
 int Place(const DeskRect* outer, DeskFrame* confirmed) {
     if (!PlaceWindow(*outer)) {
-        TellLost();
-        return 0;
+        return TellLost();
     }
     return Measure(confirmed);
 }
 
 int Activate() {
     if (x11.client == XCB_WINDOW_NONE || X11Broken()) {
-        TellLost();
-        return 0;
+        return TellLost();
     }
     ActivateWindow();
     xcb_flush(x11.connection);
     if (X11Broken()) {
-        TellLost();
-        return 0;
+        return TellLost();
     }
     return 1;
 }
