@@ -11,7 +11,6 @@
 
 #include "platform/deadline.h"
 #include "platform/tell.h"
-#include "platform/x11/monitors.h"
 #include "platform/x11/replies.h"
 #include "platform/x11/x11.h"
 
@@ -74,41 +73,18 @@ void CountRoundTrip() {
 void CountRoundTrip() {}
 #endif
 
-// What the X11 desktop asks first of every display, sent as soon as it is
-// connected so that the answers come with those of whoever asks the server
-// something before (the i3 desktop's look at the root): the monitor
-// extensions, then the atoms.
-struct FirstQuestions {
-    xcb_connection_t* connection; // null: none asked
-    xcb_intern_atom_cookie_t atoms[kAtomCount];
-};
-FirstQuestions firstQuestions;
-
-void AskFirstQuestions(xcb_connection_t* c) {
-    X11AskMonitorExtensions(c);
+// Every atom deskslim knows, asked for together.
+void InternAtoms() {
+    xcb_intern_atom_cookie_t cookies[kAtomCount];
     for (int i = 0; i < kAtomCount; i++) {
-        firstQuestions.atoms[i] =
-            xcb_intern_atom(c, 0, static_cast<uint16_t>(strlen(kAtomNames[i])), kAtomNames[i]);
+        cookies[i] = xcb_intern_atom(x11.connection, 0,
+                                     static_cast<uint16_t>(strlen(kAtomNames[i])), kAtomNames[i]);
     }
-    firstQuestions.connection = c;
-}
-
-// Takes the atoms; true when every answer came, and with them the monitor
-// extensions'.
-bool InternAtoms() {
-    if (firstQuestions.connection != x11.connection) {
-        AskFirstQuestions(x11.connection);
-    }
-    firstQuestions.connection = nullptr;
-    bool answered = true;
     for (int i = 0; i < kAtomCount; i++) {
-        auto* reply =
-            static_cast<xcb_intern_atom_reply_t*>(X11Reply(firstQuestions.atoms[i].sequence));
+        auto* reply = static_cast<xcb_intern_atom_reply_t*>(X11Reply(cookies[i].sequence));
         x11.atoms[i] = reply != nullptr ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
-        answered = answered && reply != nullptr;
         free(reply);
     }
-    return answered;
 }
 
 // An EWMH window manager runs while its check window, named on the root,
@@ -116,7 +92,6 @@ bool InternAtoms() {
 void FindWindowManager() {
     xcb_get_property_cookie_t checkCookie = AskProperty(x11.root, NET_SUPPORTING_WM_CHECK);
     xcb_get_property_cookie_t supportedCookie = AskProperty(x11.root, NET_SUPPORTED);
-    x11.targetQuestions = X11AskTargetQuestions();
     Property check = TakeProperty(x11.root, NET_SUPPORTING_WM_CHECK, checkCookie, XCB_ATOM_WINDOW);
     Property supported = TakeProperty(x11.root, NET_SUPPORTED, supportedCookie, XCB_ATOM_ATOM);
     if (check.count >= 1) {
@@ -149,7 +124,6 @@ bool OpenDisplay(X11Display* display) {
         return TellWhy("the X server names no screen %d", screenNumber);
     }
     *display = {c, screen->root, screen->width_in_pixels, screen->height_in_pixels};
-    AskFirstQuestions(c);
     return true;
 }
 
@@ -167,7 +141,6 @@ void CloseDisplay(X11Display* display) {
     X11StopWatchdog();
     xcb_disconnect(display->connection);
     *display = X11Display{};
-    firstQuestions.connection = nullptr;
 }
 
 } // namespace
@@ -189,7 +162,7 @@ void X11Attach(const X11Display& display) {
     x11.root = display.root;
     x11.width = display.width;
     x11.height = display.height;
-    x11.extensionsAnswered = InternAtoms();
+    InternAtoms();
     FindWindowManager();
 }
 

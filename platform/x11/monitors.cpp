@@ -18,7 +18,8 @@ namespace {
 // Asks for both extensions at once; true when the answers are in, so that
 // xcb_get_extension_data returns without waiting.
 bool LearnExtensions(xcb_connection_t* c) {
-    X11AskMonitorExtensions(c);
+    xcb_prefetch_extension_data(c, &xcb_randr_id);
+    xcb_prefetch_extension_data(c, &xcb_xinerama_id);
     // Replies come in order: once this one is here, theirs are too.
     void* last = X11ReplyOn(c, xcb_get_input_focus(c).sequence);
     free(last);
@@ -232,15 +233,10 @@ int X11MonitorFromReply(X11MonitorReply kind, const void* reply, size_t size, co
     return choice.found ? 1 : 0;
 }
 
-void X11AskMonitorExtensions(xcb_connection_t* connection) {
-    xcb_prefetch_extension_data(connection, &xcb_randr_id);
-    xcb_prefetch_extension_data(connection, &xcb_xinerama_id);
-}
-
 DeskRect X11MonitorOf(xcb_connection_t* connection, xcb_window_t root, const DeskRect* frame,
-                      DeskRect screen, bool answered) {
+                      DeskRect screen) {
     if (connection == nullptr || xcb_connection_has_error(connection) != 0 ||
-        (!answered && !LearnExtensions(connection))) {
+        !LearnExtensions(connection)) {
         return screen;
     }
     Choice choice = {frame, screen, 0, false, false, false};

@@ -282,39 +282,33 @@ bool TakeTopmostWindow(const CurrentDesktop& desktop) {
 
 } // namespace
 
-// The focus and the window manager's word, in one round trip; the latter is
-// asked before it is known whether a window manager runs to give it.
-X11TargetQuestions X11AskTargetQuestions() {
-    return {true, xcb_get_input_focus(x11.connection), AskProperty(x11.root, NET_ACTIVE_WINDOW),
-            AskProperty(x11.root, NET_CURRENT_DESKTOP)};
-}
-
+// The focus, and an EWMH window manager's active window and current
+// desktop, asked for together.
 bool FindTargetWindow() {
     x11.client = XCB_WINDOW_NONE;
     x11.frame = XCB_WINDOW_NONE;
     x11.decoration = -1;
-    X11TargetQuestions asked = x11.targetQuestions;
-    x11.targetQuestions = {};
     if (X11Broken()) {
         return false;
     }
-    if (!asked.asked) {
-        asked = X11AskTargetQuestions();
+    xcb_get_input_focus_cookie_t focusCookie = xcb_get_input_focus(x11.connection);
+    xcb_get_property_cookie_t activeCookie = {};
+    xcb_get_property_cookie_t desktopCookie = {};
+    if (x11.ewmh) {
+        activeCookie = AskProperty(x11.root, NET_ACTIVE_WINDOW);
+        desktopCookie = AskProperty(x11.root, NET_CURRENT_DESKTOP);
     }
-    auto* focus = static_cast<xcb_get_input_focus_reply_t*>(X11Reply(asked.focus.sequence));
+    auto* focus = static_cast<xcb_get_input_focus_reply_t*>(X11Reply(focusCookie.sequence));
     xcb_window_t focused = focus != nullptr ? focus->focus : xcb_window_t{XCB_WINDOW_NONE};
     free(focus);
     xcb_window_t active = XCB_WINDOW_NONE;
     CurrentDesktop desktop = {};
-    if (!x11.ewmh) {
-        xcb_discard_reply(x11.connection, asked.active.sequence);
-        xcb_discard_reply(x11.connection, asked.desktop.sequence);
-    } else {
-        Property named = TakeProperty(x11.root, NET_ACTIVE_WINDOW, asked.active, XCB_ATOM_WINDOW);
+    if (x11.ewmh) {
+        Property named = TakeProperty(x11.root, NET_ACTIVE_WINDOW, activeCookie, XCB_ATOM_WINDOW);
         active = named.count >= 1 ? named.values[0] : xcb_window_t{XCB_WINDOW_NONE};
         FreeProperty(&named);
         Property current =
-            TakeProperty(x11.root, NET_CURRENT_DESKTOP, asked.desktop, XCB_ATOM_CARDINAL);
+            TakeProperty(x11.root, NET_CURRENT_DESKTOP, desktopCookie, XCB_ATOM_CARDINAL);
         desktop = {current.count >= 1, current.count >= 1 ? current.values[0] : 0};
         FreeProperty(&current);
     }

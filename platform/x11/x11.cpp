@@ -65,11 +65,10 @@ int DesktopArea(const DeskFrame* target, DeskRect* area) {
     if (X11Broken()) {
         return 0;
     }
-    X11StrutWindows strutWindows = X11AskStrutWindows();
     DeskRect monitor =
         X11MonitorOf(x11.connection, x11.root, target != nullptr ? &target->outer : nullptr,
-                     {0, 0, x11.width, x11.height}, x11.extensionsAnswered);
-    *area = X11WorkAreaOf(monitor, strutWindows);
+                     {0, 0, x11.width, x11.height});
+    *area = X11WorkAreaOf(monitor);
     bool whole = area->x == monitor.x && area->y == monitor.y && area->width == monitor.width &&
                  area->height == monitor.height;
     TellWhy(whole ? "the monitor" : "the monitor less the docks' struts");

@@ -53,16 +53,6 @@ enum Atom {
     kAtomCount
 };
 
-// The first questions of finding the target (target.cpp): the focus, and
-// the window manager's active window and current desktop, asked with the
-// window manager's own so that they share its round trip.
-struct X11TargetQuestions {
-    bool asked;
-    xcb_get_input_focus_cookie_t focus;
-    xcb_get_property_cookie_t active;
-    xcb_get_property_cookie_t desktop;
-};
-
 // The connection and what is known of the server and its window manager.
 struct X11 {
     xcb_connection_t* connection; // null: not connected
@@ -70,18 +60,16 @@ struct X11 {
     int32_t width;
     int32_t height;
     xcb_atom_t atoms[kAtomCount];
-    bool ewmh;               // an EWMH window manager runs: its check window names itself
-    xcb_window_t wmCheck;    // that check window
-    bool canMoveResize;      // it takes _NET_MOVERESIZE_WINDOW
-    bool canActivate;        // it takes _NET_ACTIVE_WINDOW
-    bool extensionsAnswered; // the server's word on RandR and Xinerama has come (monitors.h)
-    xcb_window_t client;     // the target: the window the application draws
-    xcb_window_t frame;      // its ancestor just below the root (the client itself when none)
-    xcb_window_t watched;    // the window whose events are selected
+    bool ewmh;            // an EWMH window manager runs: its check window names itself
+    xcb_window_t wmCheck; // that check window
+    bool canMoveResize;   // it takes _NET_MOVERESIZE_WINDOW
+    bool canActivate;     // it takes _NET_ACTIVE_WINDOW
+    xcb_window_t client;  // the target: the window the application draws
+    xcb_window_t frame;   // its ancestor just below the root (the client itself when none)
+    xcb_window_t watched; // the window whose events are selected
     // The visible frame's width less the inside's, measured before the
     // first change of the target (-1 until then).
     int32_t decoration;
-    X11TargetQuestions targetQuestions; // until the target is looked for
 };
 
 extern X11 x11;
@@ -123,7 +111,6 @@ void FreeProperty(Property* property);
 bool PropertyHas(const Property& property, uint32_t value);
 
 // target.cpp
-X11TargetQuestions X11AskTargetQuestions();
 bool FindTargetWindow();
 
 // measure.cpp
@@ -151,16 +138,8 @@ bool PlaceWindow(const DeskRect& outer);
 void ActivateWindow();
 
 // workarea.cpp
-// Asks for the windows that may reserve struts (the window manager's
-// clients, and the root's children), before the monitors are asked for, so
-// that the answers come with theirs; X11WorkAreaOf takes them: the part of
-// monitor that the docks' struts leave free.
-struct X11StrutWindows {
-    xcb_get_property_cookie_t clients;
-    xcb_query_tree_cookie_t tree;
-};
-X11StrutWindows X11AskStrutWindows();
-DeskRect X11WorkAreaOf(const DeskRect& monitor, X11StrutWindows asked);
+// The part of monitor that the docks' struts leave free.
+DeskRect X11WorkAreaOf(const DeskRect& monitor);
 
 // describe.cpp
 void X11DescribeTarget(char* text, size_t size);
