@@ -61,16 +61,11 @@ constexpr const char* kAtomNames[kAtomCount] = {
 };
 
 // With DESKSLIM_X11_STATS defined (the desktop benchmark's build), the
-// backend counts its waits for the server and reports them, with the number
-// of requests, on standard error when it disconnects.
+// backend counts its waits for the server, its confirmed resizes and its
+// measures of the target, and reports them with the number of requests on
+// standard error when it disconnects.
 #ifdef DESKSLIM_X11_STATS
-int roundTrips = 0;
-int confirmations = 0;
-void CountRoundTrip() {
-    roundTrips++;
-}
-#else
-void CountRoundTrip() {}
+int counted[X11_COUNTED];
 #endif
 
 // Every atom deskslim knows, asked for together.
@@ -135,8 +130,9 @@ void CloseDisplay(X11Display* display) {
     xcb_get_input_focus_cookie_t last = xcb_get_input_focus(display->connection);
     free(X11ReplyOn(display->connection, last.sequence));
 #ifdef DESKSLIM_X11_STATS
-    fprintf(stderr, "x11: %u requests, %d round trips, %d confirmed resizes\n", last.sequence,
-            roundTrips, confirmations);
+    fprintf(stderr, "x11: %u requests, %d round trips, %d confirmed resizes, %d measures\n",
+            last.sequence, counted[X11_ROUND_TRIP], counted[X11_CONFIRMATION],
+            counted[X11_MEASURE]);
 #endif
     X11StopWatchdog();
     xcb_disconnect(display->connection);
@@ -195,7 +191,7 @@ void* X11ReplyOn(xcb_connection_t* c, unsigned int sequence) {
             return nullptr;
         }
         if (!waited) {
-            CountRoundTrip(); // a reply waited for, however many reads it takes
+            X11Count(X11_ROUND_TRIP); // a reply waited for, however many reads it takes
         }
         DeadlinePoll(xcb_get_file_descriptor(c), POLLIN, DEADLINE_RUN_MS);
     }
@@ -222,9 +218,11 @@ xcb_generic_event_t* X11Event(int32_t boundMs) {
     }
 }
 
-void X11CountConfirmation() {
+void X11Count(X11Counted what) {
 #ifdef DESKSLIM_X11_STATS
-    confirmations++;
+    counted[what]++;
+#else
+    (void)what;
 #endif
 }
 

@@ -31,12 +31,6 @@ constexpr int kStateSettleMs = 50;  // wait for more after it has: it may move t
 constexpr int kMostWidenings = 4;   // requests again for a frame that came out short
 constexpr uint32_t kSourceTool = 2; // EWMH source indication: a pager or tool
 
-constexpr uint32_t kMinSize = 1u << 4; // WM_NORMAL_HINTS flags
-constexpr uint32_t kMaxSize = 1u << 5;
-constexpr uint32_t kResizeInc = 1u << 6;
-constexpr uint32_t kBaseSize = 1u << 8;
-constexpr uint32_t kWinGravity = 1u << 9;
-
 constexpr uint32_t kNorthWest = 1; // win_gravity
 constexpr uint32_t kStatic = 10;
 
@@ -78,9 +72,8 @@ bool IsEventFor(const xcb_generic_event_t* event, uint8_t type) {
 }
 
 // The states in which window managers refuse a new width.
-bool FillsScreen(const Property& states) {
-    return PropertyHas(states, AtomOf(NET_WM_STATE_MAXIMIZED_HORZ)) ||
-           PropertyHas(states, AtomOf(NET_WM_STATE_FULLSCREEN));
+bool FillsScreen(const WindowStates& states) {
+    return states.maximizedAcross || states.fullscreen;
 }
 
 bool IsPropertyEvent(const xcb_generic_event_t* event) {
@@ -95,16 +88,15 @@ bool IsPropertyEvent(const xcb_generic_event_t* event) {
 // directions at once: some window managers refuse every size of a window
 // still maximized vertically, and the height asked for is kept anyway.
 // False when the window manager has not left them within the bound.
-bool LeaveFillingStates(const Property& states) {
+bool LeaveFillingStates(const WindowStates& states) {
     constexpr uint32_t kRemove = 0;
-    if (PropertyHas(states, AtomOf(NET_WM_STATE_MAXIMIZED_HORZ))) {
-        xcb_atom_t vertical = PropertyHas(states, AtomOf(NET_WM_STATE_MAXIMIZED_VERT))
-                                  ? AtomOf(NET_WM_STATE_MAXIMIZED_VERT)
-                                  : xcb_atom_t{XCB_ATOM_NONE};
+    if (states.maximizedAcross) {
+        xcb_atom_t vertical =
+            states.maximizedDown ? AtomOf(NET_WM_STATE_MAXIMIZED_VERT) : xcb_atom_t{XCB_ATOM_NONE};
         SendToRoot(x11.client, NET_WM_STATE,
                    {kRemove, AtomOf(NET_WM_STATE_MAXIMIZED_HORZ), vertical, kSourceTool, 0});
     }
-    if (PropertyHas(states, AtomOf(NET_WM_STATE_FULLSCREEN))) {
+    if (states.fullscreen) {
         SendToRoot(x11.client, NET_WM_STATE,
                    {kRemove, AtomOf(NET_WM_STATE_FULLSCREEN), 0, kSourceTool, 0});
     }
@@ -119,7 +111,7 @@ bool LeaveFillingStates(const Property& states) {
         configured = configured || configure;
         if (IsEventFor(event, XCB_PROPERTY_NOTIFY)) {
             Property now = ReadProperty(x11.client, NET_WM_STATE, XCB_ATOM_ATOM);
-            left = !FillsScreen(now);
+            left = !FillsScreen(StatesOf(now));
             FreeProperty(&now);
         }
         free(event);
@@ -131,30 +123,6 @@ bool LeaveFillingStates(const Property& states) {
         }
     }
     return left;
-}
-
-// What WM_NORMAL_HINTS asks for (signed fields; a limit below 1 is none).
-struct SizeHints {
-    int32_t minWidth, minHeight, maxWidth, maxHeight;
-    int32_t heightIncrement, baseHeight;
-    uint32_t gravity;
-};
-
-SizeHints ReadSizeHints(const Property& hints) {
-    auto field = [&hints](uint32_t flag, uint32_t index) {
-        bool given = hints.count > index && (hints.values[0] & flag) != 0;
-        return given ? static_cast<int32_t>(hints.values[index]) : 0;
-    };
-    SizeHints h = {field(kMinSize, 5), field(kMinSize, 6),    field(kMaxSize, 7),
-                   field(kMaxSize, 8), field(kResizeInc, 10), field(kBaseSize, 16),
-                   kNorthWest};
-    // ICCCM: without a base size, the minimum size stands for it.
-    if ((hints.count <= 16 || (hints.values[0] & kBaseSize) == 0) && h.minHeight >= 1) {
-        h.baseHeight = h.minHeight;
-    }
-    uint32_t gravity = static_cast<uint32_t>(field(kWinGravity, 17));
-    h.gravity = gravity >= kNorthWest && gravity <= kStatic ? gravity : kNorthWest;
-    return h;
 }
 
 // The window's own limits. They may set the width; the height is the one
@@ -190,7 +158,7 @@ enum class Seen { nothing, otherSize, askedSize };
 // be putting the window back where it was, and is given as long as for
 // leaving a state); so does the window's end or the connection's.
 Seen AwaitSize(int32_t width, int32_t height, bool patient) {
-    X11CountConfirmation();
+    X11Count(X11_CONFIRMATION);
     Seen seen = Seen::nothing;
     int64_t end = DeadlineNowMs() + (patient ? kStateMs : kConfirmMs);
     while (xcb_generic_event_t* event = X11Event(static_cast<int32_t>(end - DeadlineNowMs()))) {
@@ -259,15 +227,14 @@ bool SizeAloneWillDo(uint32_t gravity, const Placement& now, const Wanted& wante
     return x == wanted.frame.x && y == wanted.frame.y;
 }
 
-void RequestConfigure(bool named, const Placement& now, const SizeHints& hints,
-                      const Wanted& wanted) {
+void RequestConfigure(bool named, const Placement& now, const Wanted& wanted) {
     uint16_t mask = XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT;
     uint32_t values[4] = {static_cast<uint32_t>(wanted.width),
                           static_cast<uint32_t>(wanted.height)};
     if (named) {
         int32_t x = 0;
         int32_t y = 0;
-        PositionFor(hints.gravity, now, wanted, &x, &y);
+        PositionFor(now.hints.gravity, now, wanted, &x, &y);
         mask |= XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y;
         uint32_t moved[4] = {static_cast<uint32_t>(x), static_cast<uint32_t>(y), values[0],
                              values[1]};
@@ -297,8 +264,8 @@ void RequestMoveResize(bool named, const Placement& now, const Wanted& wanted) {
 // window's old place late puts it where asked all the same; one that had not
 // left it in time (late) is waited for patiently. Gives the inside width
 // asked for.
-int32_t Resize(const Placement& now, const SizeHints& hints, const DeskRect& outer, bool stateLeft,
-               bool late) {
+int32_t Resize(const Placement& now, const DeskRect& outer, bool stateLeft, bool late) {
+    const SizeHints& hints = now.hints;
     int64_t decoration = std::min<int64_t>(int64_t{now.left} + now.right, x11.decoration);
     Wanted wanted = {DeskClamp(outer.width - decoration, 1, kDeskMaxExtent),
                      DeskClamp(int64_t{outer.height} - now.top - now.bottom, 1, kDeskMaxExtent),
@@ -330,13 +297,13 @@ int32_t Resize(const Placement& now, const SizeHints& hints, const DeskRect& out
     if (x11.canMoveResize) {
         RequestMoveResize(named || hints.gravity != kNorthWest, now, wanted);
     } else {
-        RequestConfigure(named, now, hints, wanted);
+        RequestConfigure(named, now, wanted);
     }
     // A window manager that advertises _NET_MOVERESIZE_WINDOW may still
     // ignore it: then the plain request, once.
     if (!sameSize && AwaitSize(wanted.width, wanted.height, late) == Seen::nothing &&
         x11.canMoveResize) {
-        RequestConfigure(named, now, hints, wanted);
+        RequestConfigure(named, now, wanted);
         AwaitSize(wanted.width, wanted.height, late);
     } else if (awaitMove) {
         AwaitSize(wanted.width, wanted.height, late);
@@ -350,44 +317,40 @@ bool PlaceWindow(const DeskRect& outer) {
     if (X11Broken() || x11.client == XCB_WINDOW_NONE) {
         return false;
     }
-    // Asked before the measuring, so that all come in one round trip.
-    xcb_get_property_cookie_t statesCookie = AskProperty(x11.client, NET_WM_STATE);
-    xcb_get_property_cookie_t hintsCookie = AskProperty(x11.client, WM_NORMAL_HINTS);
-    Placement now = {};
-    bool measured = MeasureWindow(&now);
-    Property states = TakeProperty(x11.client, NET_WM_STATE, statesCookie, XCB_ATOM_ATOM);
-    Property hints = TakeProperty(x11.client, WM_NORMAL_HINTS, hintsCookie, XCB_ATOM_WM_SIZE_HINTS);
-    SizeHints sizeHints = ReadSizeHints(hints);
-    FreeProperty(&hints);
-    bool fills = x11.ewmh && FillsScreen(states); // only a window manager takes a state away
-    if (measured) {
-        Watch();
-    }
-    bool late = false;
-    if (measured && fills) {
-        late = !LeaveFillingStates(states);
-        measured = MeasureWindow(&now);
-    }
-    FreeProperty(&states);
-    if (!measured) {
+    // The step starts where the last one was confirmed (or the target was
+    // measured), and is confirmed by one measure once the change shows.
+    Placement now = x11.placement;
+    bool known = x11.hasPlacement;
+    x11.hasPlacement = false;
+    if (!known && !MeasureWindow(&now)) {
         return false;
+    }
+    Watch();
+    bool fills = x11.ewmh && FillsScreen(now.states); // only a window manager takes a state away
+    bool late = false;
+    if (fills) {
+        late = !LeaveFillingStates(now.states);
+        if (!MeasureWindow(&now)) {
+            return false;
+        }
     }
     if (x11.decoration < 0) {
         x11.decoration = now.left + now.right;
     }
-    int32_t asked = Resize(now, sizeHints, outer, fills, late);
+    int32_t asked = Resize(now, outer, fills, late);
+    Placement after = {};
+    if (!MeasureWindow(&after)) {
+        return false;
+    }
     // A window manager that puts a window back at its old place some time
     // after it left a state (fvwm3 on a busy machine) may do so after the
     // request: then the frame is asked for once more, patiently.
-    if (fills) {
-        Placement after = {};
+    DeskRect shown = VisibleFrameOf(after).outer;
+    if (fills && (shown.x != outer.x || Bottom(shown) != Bottom(outer))) {
+        now = after;
+        asked = Resize(now, outer, true, true);
         if (!MeasureWindow(&after)) {
             return false;
-        }
-        DeskRect shown = VisibleFrameOf(after).outer;
-        if (shown.x != outer.x || Bottom(shown) != Bottom(outer)) {
-            now = after;
-            asked = Resize(now, sizeHints, outer, true, true);
         }
     }
     // A frame measured around its client (no _NET_FRAME_EXTENTS) may have
@@ -398,22 +361,23 @@ bool PlaceWindow(const DeskRect& outer) {
     for (int again = 0;
          again < kMostWidenings && now.around && outer.width > VisibleFrameOf(now).outer.width;
          again++) {
-        Placement after = {};
-        if (!MeasureWindow(&after)) {
-            return false;
-        }
-        int32_t shown = after.left + after.right;
+        int32_t decoration = after.left + after.right;
         bool cameShort = VisibleFrameOf(after).outer.width < outer.width &&
-                         after.innerWidth == asked && shown < x11.decoration;
+                         after.innerWidth == asked && decoration < x11.decoration;
         if (!cameShort) {
             break;
         }
-        x11.decoration = shown;
+        x11.decoration = decoration;
         now = after;
-        asked = Resize(now, sizeHints, outer, false, false);
+        asked = Resize(now, outer, false, false);
+        if (!MeasureWindow(&after)) {
+            return false;
+        }
     }
     xcb_flush(x11.connection);
-    return !X11Broken();
+    x11.placement = after;
+    x11.hasPlacement = !X11Broken();
+    return x11.hasPlacement;
 }
 
 void ActivateWindow() {

@@ -52,12 +52,13 @@ bool TellLost() {
     return TellWhy(X11Broken() ? "the connection to the X server broke" : "the window is gone");
 }
 
+// Kept as where the first place starts.
 int Measure(DeskFrame* frame) {
-    Placement p = {};
-    if (!MeasureWindow(&p)) {
+    x11.hasPlacement = MeasureWindow(&x11.placement);
+    if (!x11.hasPlacement) {
         return TellLost();
     }
-    *frame = VisibleFrameOf(p);
+    *frame = VisibleFrameOf(x11.placement);
     return 1;
 }
 
@@ -75,13 +76,14 @@ int DesktopArea(const DeskFrame* target, DeskRect* area) {
     return 1;
 }
 
-// The frame is measured once more after the change has shown: what the
-// window manager made of it.
+// What the window manager made of the change, as PlaceWindow measured it
+// once the change had shown.
 int Place(const DeskRect* outer, DeskFrame* confirmed) {
     if (!PlaceWindow(*outer)) {
         return TellLost();
     }
-    return Measure(confirmed);
+    *confirmed = VisibleFrameOf(x11.placement);
+    return 1;
 }
 
 int Activate() {

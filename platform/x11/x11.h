@@ -53,6 +53,40 @@ enum Atom {
     kAtomCount
 };
 
+// The states of the target that take a new width away (place.cpp leaves
+// them).
+struct WindowStates {
+    bool maximizedAcross; // _NET_WM_STATE_MAXIMIZED_HORZ
+    bool maximizedDown;   // _NET_WM_STATE_MAXIMIZED_VERT
+    bool fullscreen;
+};
+
+// What WM_NORMAL_HINTS asks for (signed fields; a limit below 1 is none).
+struct SizeHints {
+    int32_t minWidth, minHeight, maxWidth, maxHeight;
+    int32_t heightIncrement, baseHeight;
+    uint32_t gravity; // win_gravity, NorthWest when none is given
+};
+
+// Where the target is on screen, in X coordinates (y down), and what limits
+// a change of it (measure.cpp): the client's inside and border, the frame
+// the window manager keeps around it (the box its gravity refers to, ICCCM
+// 4.1.2.3: decoration and borders, and an invisible shadow the client
+// draws), and the margins from the inside to the visible frame (decoration
+// and border, less that shadow).
+struct Placement {
+    int32_t innerX, innerY, innerWidth, innerHeight;
+    int32_t border;
+    DeskRect frame;
+    int32_t left, right, top, bottom;
+    // The frame was measured around the client (a reparenting window
+    // manager that gives no _NET_FRAME_EXTENTS): it may hold more than the
+    // decoration.
+    bool around;
+    WindowStates states; // under an EWMH window manager
+    SizeHints hints;
+};
+
 // The connection and what is known of the server and its window manager.
 struct X11 {
     xcb_connection_t* connection; // null: not connected
@@ -70,6 +104,10 @@ struct X11 {
     // The visible frame's width less the inside's, measured before the
     // first change of the target (-1 until then).
     int32_t decoration;
+    // The target as last measured or as the last place confirmed it, where
+    // the next place starts (hasPlacement: it is).
+    bool hasPlacement;
+    Placement placement;
 };
 
 extern X11 x11;
@@ -92,7 +130,9 @@ void* X11Reply(unsigned int sequence);
 // Waits for an event until boundMs (cut to the deadline) has passed; null
 // then. The caller frees it.
 xcb_generic_event_t* X11Event(int32_t boundMs);
-void X11CountConfirmation();
+// Counts one for the desktop benchmark's build (DESKSLIM_X11_STATS).
+enum X11Counted { X11_ROUND_TRIP, X11_CONFIRMATION, X11_MEASURE, X11_COUNTED };
+void X11Count(X11Counted what);
 
 // A 32-bit property as the server sent it: count values, never more than
 // the reply holds; none when its type or format is not the one asked for.
@@ -114,26 +154,16 @@ bool PropertyHas(const Property& property, uint32_t value);
 bool FindTargetWindow();
 
 // measure.cpp
-// Where the target is on screen, in X coordinates (y down): the client's
-// inside and border, the frame the window manager keeps around it (the box
-// its gravity refers to, ICCCM 4.1.2.3: decoration and borders, and an
-// invisible shadow the client draws), and the margins from the inside to
-// the visible frame (decoration and border, less that shadow).
-struct Placement {
-    int32_t innerX, innerY, innerWidth, innerHeight;
-    int32_t border;
-    DeskRect frame;
-    int32_t left, right, top, bottom;
-    // The frame was measured around the client (a reparenting window
-    // manager that gives no _NET_FRAME_EXTENTS): it may hold more than the
-    // decoration.
-    bool around;
-};
+// Measures the target into placement: one round trip.
 bool MeasureWindow(Placement* placement);
 // The visible frame and the part of the inside within it.
 DeskFrame VisibleFrameOf(const Placement& p);
+// The states of _NET_WM_STATE in which window managers refuse a new width.
+WindowStates StatesOf(const Property& states);
 
 // place.cpp
+// Gives the target the outer rectangle, waits for the change to show, and
+// keeps the placement it confirmed (x11.placement).
 bool PlaceWindow(const DeskRect& outer);
 void ActivateWindow();
 
