@@ -1,6 +1,7 @@
 #include "platform/i3ipc/tree.h"
 
 #include <algorithm>
+#include <cstring>
 #include <json.h>
 #include <string_view>
 
@@ -37,7 +38,7 @@ bool Text(json_object* node, const char* key, std::string_view* value) {
 void CopyText(json_object* node, const char* key, char* text, size_t size) {
     std::string_view value;
     size_t length = Text(node, key, &value) ? std::min(value.size(), size - 1) : 0;
-    value.copy(text, length);
+    memcpy(text, value.data(), length);
     text[length] = '\0';
 }
 
