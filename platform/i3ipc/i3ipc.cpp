@@ -18,8 +18,9 @@
 #include "platform/i3ipc/ipc.h"
 #include "platform/i3ipc/tree.h"
 #include "platform/tell.h"
-#include "platform/x11/display.h"
-#include "platform/x11/root.h"
+#ifdef DESKSLIM_I3_X_ROOT
+#include "platform/xserver/display.h"
+#endif
 
 namespace {
 
@@ -95,9 +96,29 @@ bool Run(const char* command) {
     return Ask(I3_RUN_COMMAND, command) && I3CommandsSucceeded(ipc.reply);
 }
 
-// $SWAYSOCK, else $I3SOCK, else the X root window's word, read on the run's
-// display (which the X11 desktop then takes). On Wayland the X root is
-// Xwayland's, where no i3 runs: it is not asked, and not started for it.
+// The socket i3 names on the X root window, read on the run's display
+// (which the X11 desktop then takes), where deskslim speaks to X servers.
+bool RootSocketPath(char* path, size_t size) {
+#ifdef DESKSLIM_I3_X_ROOT
+    return X11RootText("I3_SOCKET_PATH", path, size);
+#else
+    (void)path;
+    (void)size;
+    return false;
+#endif
+}
+
+// Lets go of the run's display, which no desktop needs once this one is
+// chosen.
+void CloseRootDisplay() {
+#ifdef DESKSLIM_I3_X_ROOT
+    X11CloseRunDisplay();
+#endif
+}
+
+// $SWAYSOCK, else $I3SOCK, else the X root window's word. On Wayland the X
+// root is Xwayland's, where no i3 runs: it is not asked, and not started
+// for it.
 bool SocketPath(char* path, size_t size) {
     for (const char* name : {"SWAYSOCK", "I3SOCK"}) {
         const char* value = getenv(name);
@@ -115,8 +136,7 @@ bool SocketPath(char* path, size_t size) {
         return TellWhy("no socket named: $SWAYSOCK and $I3SOCK are unset, and on Wayland no X root "
                        "names i3's");
     }
-    const X11Display* display = X11RunDisplay();
-    if (display == nullptr || !X11RootText(*display, "I3_SOCKET_PATH", path, size)) {
+    if (!RootSocketPath(path, size)) {
         return TellWhy("no socket named: $SWAYSOCK and $I3SOCK are unset, and no X root names one");
     }
     return true;
@@ -139,8 +159,8 @@ int Open(int /*forced*/) {
         Drop();
         return TellWhy("%s does not answer as i3 or sway would", path);
     }
-    // The desktops after this one are not tried: nothing needs X now.
-    X11CloseRunDisplay();
+    CloseRootDisplay(); // the desktops after this one are not tried
+
     TellWhy("%s on %s", ipc.sway ? "sway" : "i3", path);
     return 1;
 }

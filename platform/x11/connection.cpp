@@ -1,18 +1,16 @@
-// The connection to the X server (opened in socket.cpp): its setup, atoms
-// and window manager, replies taken only once they are there, within the
-// run's deadline, and properties whose every length is checked against
-// what really came.
+// The X11 desktop's connection: the run's display (platform/xserver/), its
+// atoms and window manager, and properties whose every length is checked
+// against what really came.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <poll.h>
-#include <xcb/xcbext.h>
 
 #include "platform/deadline.h"
 #include "platform/tell.h"
-#include "platform/x11/replies.h"
 #include "platform/x11/x11.h"
+#include "platform/xserver/replies.h"
 
 X11 x11;
 
@@ -61,9 +59,8 @@ constexpr const char* kAtomNames[kAtomCount] = {
 };
 
 // With DESKSLIM_X11_STATS defined (the desktop benchmark's build), the
-// backend counts its waits for the server, its confirmed resizes and its
-// measures of the target, and reports them with the number of requests on
-// standard error when it disconnects.
+// backend counts its confirmed resizes and its measures of the target, and
+// reports them with its traffic on standard error when it disconnects.
 #ifdef DESKSLIM_X11_STATS
 int counted[X11_COUNTED];
 #endif
@@ -101,56 +98,7 @@ void FindWindowManager() {
     FreeProperty(&supported);
 }
 
-X11Display runDisplay; // connection null: none open
-
-bool OpenDisplay(X11Display* display) {
-    *display = X11Display{};
-    int screenNumber = 0;
-    xcb_connection_t* c = X11OpenSocket(&screenNumber);
-    if (c == nullptr) {
-        return false;
-    }
-    const xcb_setup_t* setup = xcb_get_setup(c);
-    const xcb_screen_t* screen =
-        X11ScreenOf(setup, 8 + static_cast<size_t>(setup->length) * 4, screenNumber);
-    if (screen == nullptr) {
-        xcb_disconnect(c);
-        X11StopWatchdog();
-        return TellWhy("the X server names no screen %d", screenNumber);
-    }
-    *display = {c, screen->root, screen->width_in_pixels, screen->height_in_pixels};
-    return true;
-}
-
-void CloseDisplay(X11Display* display) {
-    if (display->connection == nullptr) {
-        return;
-    }
-    // One round trip, so that everything sent has reached the server.
-    xcb_get_input_focus_cookie_t last = xcb_get_input_focus(display->connection);
-    free(X11ReplyOn(display->connection, last.sequence));
-#ifdef DESKSLIM_X11_STATS
-    fprintf(stderr, "x11: %u requests, %d round trips, %d confirmed resizes, %d measures\n",
-            last.sequence, counted[X11_ROUND_TRIP], counted[X11_CONFIRMATION],
-            counted[X11_MEASURE]);
-#endif
-    X11StopWatchdog();
-    xcb_disconnect(display->connection);
-    *display = X11Display{};
-}
-
 } // namespace
-
-const X11Display* X11RunDisplay() {
-    if (runDisplay.connection == nullptr && !OpenDisplay(&runDisplay)) {
-        return nullptr;
-    }
-    return &runDisplay;
-}
-
-void X11CloseRunDisplay() {
-    CloseDisplay(&runDisplay);
-}
 
 void X11Attach(const X11Display& display) {
     x11 = X11{};
@@ -164,6 +112,11 @@ void X11Attach(const X11Display& display) {
 
 void X11Disconnect() {
     X11CloseRunDisplay();
+#ifdef DESKSLIM_X11_STATS
+    X11Traffic traffic = X11RunTraffic();
+    fprintf(stderr, "x11: %u requests, %d round trips, %d confirmed resizes, %d measures\n",
+            traffic.requests, traffic.roundTrips, counted[X11_CONFIRMATION], counted[X11_MEASURE]);
+#endif
     x11 = X11{};
 }
 
@@ -173,28 +126,6 @@ bool X11Broken() {
 
 xcb_atom_t AtomOf(Atom atom) {
     return x11.atoms[atom];
-}
-
-void* X11ReplyOn(xcb_connection_t* c, unsigned int sequence) {
-    if (c == nullptr || xcb_connection_has_error(c) != 0) {
-        return nullptr;
-    }
-    xcb_flush(c);
-    for (bool waited = false;; waited = true) {
-        void* reply = nullptr;
-        xcb_generic_error_t* error = nullptr;
-        if (xcb_poll_for_reply(c, sequence, &reply, &error) != 0) {
-            free(error);
-            return reply;
-        }
-        if (xcb_connection_has_error(c) != 0 || DeadlineLeftMs() == 0) {
-            return nullptr;
-        }
-        if (!waited) {
-            X11Count(X11_ROUND_TRIP); // a reply waited for, however many reads it takes
-        }
-        DeadlinePoll(xcb_get_file_descriptor(c), POLLIN, DEADLINE_RUN_MS);
-    }
 }
 
 void* X11Reply(unsigned int sequence) {

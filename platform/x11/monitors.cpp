@@ -10,8 +10,8 @@
 #include <xcb/randr.h>
 #include <xcb/xinerama.h>
 
-#include "platform/x11/display.h"
-#include "platform/x11/replies.h"
+#include "platform/xserver/display.h"
+#include "platform/xserver/replies.h"
 
 namespace {
 

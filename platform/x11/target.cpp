@@ -10,8 +10,8 @@
 #include <cstdlib>
 
 #include "platform/tell.h"
-#include "platform/x11/replies.h"
 #include "platform/x11/x11.h"
+#include "platform/xserver/replies.h"
 
 namespace {
 

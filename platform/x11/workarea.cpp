@@ -8,8 +8,8 @@
 #include <cstdlib>
 
 #include "platform/x11/monitors.h"
-#include "platform/x11/replies.h"
 #include "platform/x11/x11.h"
+#include "platform/xserver/replies.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <xcb/xcb.h>
 
 #include "platform/desktop.h"
-#include "platform/x11/display.h"
+#include "platform/xserver/display.h"
 
 enum Atom {
     NET_SUPPORTED,
@@ -112,14 +112,8 @@ struct X11 {
 
 extern X11 x11;
 
-// socket.cpp
-// Connects to $DISPLAY within the deadline and arms the watchdog that shuts
-// the socket down when the deadline passes; null when it cannot.
-xcb_connection_t* X11OpenSocket(int* screen);
-void X11StopWatchdog();
-
 // connection.cpp
-// Takes the run's display (display.h) as the desktop's connection, and
+// Takes the run's display (platform/xserver/display.h) as the desktop's connection, and
 // learns the atoms and the window manager; X11Disconnect closes it.
 void X11Attach(const X11Display& display);
 void X11Disconnect();
@@ -131,7 +125,7 @@ void* X11Reply(unsigned int sequence);
 // then. The caller frees it.
 xcb_generic_event_t* X11Event(int32_t boundMs);
 // Counts one for the desktop benchmark's build (DESKSLIM_X11_STATS).
-enum X11Counted { X11_ROUND_TRIP, X11_CONFIRMATION, X11_MEASURE, X11_COUNTED };
+enum X11Counted { X11_CONFIRMATION, X11_MEASURE, X11_COUNTED };
 void X11Count(X11Counted what);
 
 // A 32-bit property as the server sent it: count values, never more than
