@@ -22,7 +22,7 @@
 #include "platform/deadline.h"
 #include "platform/desktop.h"
 #include "platform/lock.h"
-#include "platform/memoryfile.h"
+#include "platform/notefile.h"
 #include "platform/pm.h"
 #include "platform/tell.h"
 

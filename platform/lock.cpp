@@ -9,7 +9,7 @@
 #include <unistd.h>
 
 #include "platform/deadline.h"
-#include "platform/memoryfile.h"
+#include "platform/notefile.h"
 #include "platform/tell.h"
 
 namespace {

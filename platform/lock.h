@@ -2,7 +2,7 @@
 // pressed twice) would each measure the other's steps: a toggle would note
 // the other run's 10 px step as the width before. The lock is flock(2) on
 // $XDG_RUNTIME_DIR/deskslim/lock, in the folder the toggle's notes use
-// (platform/memoryfile.h); the system lets go of it when the process ends,
+// (platform/notefile.h); the system lets go of it when the process ends,
 // however it ends.
 #ifndef DESKSLIM_PLATFORM_LOCK_H
 #define DESKSLIM_PLATFORM_LOCK_H

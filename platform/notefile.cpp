@@ -1,4 +1,4 @@
-#include "platform/memoryfile.h"
+#include "platform/notefile.h"
 
 #include <cerrno>
 #include <cinttypes>

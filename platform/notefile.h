@@ -4,8 +4,8 @@
 // alone (0700) and each file too (0600); neither is followed through a
 // link, and without a runtime folder nothing is kept. The run's lock
 // (platform/lock.h) lives in the same folder.
-#ifndef DESKSLIM_PLATFORM_MEMORYFILE_H
-#define DESKSLIM_PLATFORM_MEMORYFILE_H
+#ifndef DESKSLIM_PLATFORM_NOTEFILE_H
+#define DESKSLIM_PLATFORM_NOTEFILE_H
 
 #include <stdint.h>
 
