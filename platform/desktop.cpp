@@ -272,8 +272,8 @@ bool PlaceFrame(int32_t x, int32_t y, int32_t cx, int32_t cy, uint32_t flags) {
 
 // A toggle's note stays on the window where the desktop can keep it there,
 // else in a file of the user's runtime folder.
-bool KeepsMemoryOnWindow(const Desktop* desktop) {
-    return desktop->recall != nullptr && desktop->remember != nullptr;
+bool KeepsNoteOnWindow(const Desktop* desktop) {
+    return desktop->readNote != nullptr && desktop->keepNote != nullptr;
 }
 
 } // namespace
@@ -401,14 +401,14 @@ BOOL WinSetWindowPos(HWND hwnd, HWND /*insertBehind*/, int32_t x, int32_t y, int
     return done ? 1 : 0;
 }
 
-BOOL WinQueryFrameMemory(HWND hwnd, FRAMEMEMORY* memory) {
-    if (session.desktop == nullptr || hwnd != kFrame || memory == nullptr || !HasTarget()) {
+BOOL WinQueryFrameNote(HWND hwnd, FRAMENOTE* note) {
+    if (session.desktop == nullptr || hwnd != kFrame || note == nullptr || !HasTarget()) {
         return 0;
     }
-    FRAMEMEMORY kept = {};
-    bool found = KeepsMemoryOnWindow(session.desktop)
-                     ? session.desktop->recall(&kept) != 0
-                     : MemoryFileRecall(session.desktop->name, session.targetId, &kept);
+    FRAMENOTE kept = {};
+    bool found = KeepsNoteOnWindow(session.desktop)
+                     ? session.desktop->readNote(&kept) != 0
+                     : NoteFileRead(session.desktop->name, session.targetId, &kept);
     if (!found || !DeskNoteIsValid(kept)) {
         WinTell(found ? "note: ignored, it holds no widths a frame can have" : "note: none");
         return 0;
@@ -427,27 +427,27 @@ BOOL WinQueryFrameMemory(HWND hwnd, FRAMEMEMORY* memory) {
         kept.cxBefore = widest;
     }
     WinTell("note: the width was %d before it was narrowed to %d", kept.cxBefore, kept.cxAfter);
-    *memory = kept;
+    *note = kept;
     return 1;
 }
 
-BOOL WinSetFrameMemory(HWND hwnd, const FRAMEMEMORY* memory) {
-    if (session.desktop == nullptr || hwnd != kFrame || memory == nullptr || !HasTarget()) {
+BOOL WinSetFrameNote(HWND hwnd, const FRAMENOTE* note) {
+    if (session.desktop == nullptr || hwnd != kFrame || note == nullptr || !HasTarget()) {
         return 0;
     }
-    if (!DeskNoteIsNone(*memory) && !DeskNoteIsValid(*memory)) {
+    if (!DeskNoteIsNone(*note) && !DeskNoteIsValid(*note)) {
         return 0;
     }
-    bool onWindow = KeepsMemoryOnWindow(session.desktop);
-    bool done = onWindow ? session.desktop->remember(memory) != 0
-                         : MemoryFileRemember(session.desktop->name, session.targetId, memory);
+    bool onWindow = KeepsNoteOnWindow(session.desktop);
+    bool done = onWindow ? session.desktop->keepNote(note) != 0
+                         : NoteFileKeep(session.desktop->name, session.targetId, note);
     if (!done) {
         WinTell("note: not kept");
-    } else if (DeskNoteIsNone(*memory)) {
+    } else if (DeskNoteIsNone(*note)) {
         WinTell("note: forgotten");
     } else {
         WinTell("note: kept %s: %d before, %d after", onWindow ? "on the window" : "in a file",
-                memory->cxBefore, memory->cxAfter);
+                note->cxBefore, note->cxAfter);
     }
     return done ? 1 : 0;
 }

@@ -22,7 +22,7 @@ int held = -1; // the locked file, or -1
 
 // The lock's file in the user's folder; -1 when there is none to be had.
 int OpenLockFile() {
-    int folder = MemoryFileFolder(true);
+    int folder = NoteFileFolder(true);
     if (folder < 0) {
         return -1;
     }

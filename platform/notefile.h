@@ -11,18 +11,18 @@
 
 #include "platform/pm.h"
 
-/* Fills memory from the target's file; false when there is none or it
+/* Fills note from the target's file; false when there is none or it
  * does not hold two plain decimal widths. Whether they are widths a frame
  * can have is the caller's check (platform/desktop.h). */
-bool MemoryFileRecall(const char* desktop, uint64_t target, FRAMEMEMORY* memory);
+bool NoteFileRead(const char* desktop, uint64_t target, FRAMENOTE* note);
 
-/* Keeps memory in the target's file, or removes the file when memory is
+/* Keeps note in the target's file, or removes the file when note is
  * all zeros; false when it could not. The caller has checked the note. */
-bool MemoryFileRemember(const char* desktop, uint64_t target, const FRAMEMEMORY* memory);
+bool NoteFileKeep(const char* desktop, uint64_t target, const FRAMENOTE* note);
 
 /* The folder itself, opened as a directory and made first when make is
  * true; -1 when there is no runtime folder, or the folder is not a
  * directory of this user's alone. The caller closes it. */
-int MemoryFileFolder(bool make);
+int NoteFileFolder(bool make);
 
 #endif

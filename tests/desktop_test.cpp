@@ -32,8 +32,8 @@ struct Fake {
     bool hasArea = true;
     DeskRect outer = {100, 200, 400, 300};
     DeskRect inner = {100, 200, 400, 300};
-    FRAMEMEMORY onWindow = {};
-    int remembered = 0;
+    FRAMENOTE onWindow = {};
+    int notesKept = 0;
     int measured = 0;
     int placed = 0;
     int activated = 0;
@@ -75,13 +75,13 @@ int Activate() {
     fake.activated++;
     return 1;
 }
-int Recall(FRAMEMEMORY* memory) {
-    *memory = fake.onWindow;
+int ReadNote(FRAMENOTE* note) {
+    *note = fake.onWindow;
     return 1;
 }
-int Remember(const FRAMEMEMORY* memory) {
-    fake.onWindow = *memory;
-    fake.remembered++;
+int KeepNote(const FRAMENOTE* note) {
+    fake.onWindow = *note;
+    fake.notesKept++;
     return 1;
 }
 
@@ -96,8 +96,8 @@ const Desktop fileDesktop = {
     .desktopArea = Area,
     .place = Place,
     .activate = Activate,
-    .recall = nullptr,
-    .remember = nullptr,
+    .readNote = nullptr,
+    .keepNote = nullptr,
 };
 // A desktop that is never there, and says why.
 int OpenNever(int /*forced*/) {
@@ -115,8 +115,8 @@ const Desktop windowDesktop = [] {
     Desktop desktop = fileDesktop;
     desktop.name = "fake-window";
     desktop.description = "keeps notes on windows";
-    desktop.recall = Recall;
-    desktop.remember = Remember;
+    desktop.readNote = ReadNote;
+    desktop.keepNote = KeepNote;
     return desktop;
 }();
 
@@ -452,7 +452,7 @@ struct PrivateRuntime {
 };
 
 // A private runtime folder for each test, and a session on the named desktop.
-class DesktopMemory : public ::testing::Test {
+class DesktopNote : public ::testing::Test {
   protected:
     void SetUp() override { fake = Fake{}; }
     void TearDown() override {
@@ -462,10 +462,10 @@ class DesktopMemory : public ::testing::Test {
     static void Connect(const char* desktop) { ConnectTo(desktop); }
     std::string Folder() const { return runtime + "/deskslim"; }
     std::string NoteFile() const { return Folder() + "/fake-file-000000000000abcd"; }
-    static bool Query(FRAMEMEMORY* memory) { return WinQueryFrameMemory(kFrame, memory) != 0; }
+    static bool Query(FRAMENOTE* note) { return WinQueryFrameNote(kFrame, note) != 0; }
     static bool Set(int32_t before, int32_t after) {
-        FRAMEMEMORY memory = {before, after};
-        return WinSetFrameMemory(kFrame, &memory) != 0;
+        FRAMENOTE note = {before, after};
+        return WinSetFrameNote(kFrame, &note) != 0;
     }
     static void WriteFile(const std::string& path, const std::string& text) {
         std::ofstream(path, std::ios::binary) << text;
@@ -484,33 +484,33 @@ bool Exists(const std::string& path) {
     return lstat(path.c_str(), &status) == 0;
 }
 
-TEST_F(DesktopMemory, FileKeepsTheNoteForTheTargetAcrossRuns) {
+TEST_F(DesktopNote, FileKeepsTheNoteForTheTargetAcrossRuns) {
     Connect("fake-file");
-    FRAMEMEMORY memory = {};
-    EXPECT_FALSE(Query(&memory));
+    FRAMENOTE note = {};
+    EXPECT_FALSE(Query(&note));
     ASSERT_TRUE(Set(400, 70));
     EXPECT_EQ(ModeOf(Folder()), 0700u);
     EXPECT_EQ(ModeOf(NoteFile()), 0600u);
 
     Connect("fake-file"); // a later run
-    ASSERT_TRUE(Query(&memory));
-    EXPECT_EQ(memory.cxBefore, 400);
-    EXPECT_EQ(memory.cxAfter, 70);
+    ASSERT_TRUE(Query(&note));
+    EXPECT_EQ(note.cxBefore, 400);
+    EXPECT_EQ(note.cxAfter, 70);
 
     fake.targetId = 0x1234; // another window has no note
     Connect("fake-file");
-    EXPECT_FALSE(Query(&memory));
+    EXPECT_FALSE(Query(&note));
     fake.targetId = 0xabcd;
     Connect("fake-file");
-    EXPECT_TRUE(Query(&memory));
+    EXPECT_TRUE(Query(&note));
 
     ASSERT_TRUE(Set(0, 0)); // forgotten: the file goes
     EXPECT_FALSE(Exists(NoteFile()));
-    EXPECT_FALSE(Query(&memory));
+    EXPECT_FALSE(Query(&note));
     EXPECT_TRUE(Set(0, 0));
 }
 
-TEST_F(DesktopMemory, FileIsPrivateWhateverTheUmask) {
+TEST_F(DesktopNote, FileIsPrivateWhateverTheUmask) {
     mode_t old = umask(0777);
     Connect("fake-file");
     EXPECT_TRUE(Set(400, 70));
@@ -519,7 +519,7 @@ TEST_F(DesktopMemory, FileIsPrivateWhateverTheUmask) {
     EXPECT_EQ(ModeOf(NoteFile()), 0600u);
 }
 
-TEST_F(DesktopMemory, FileHoldsOnlyTwoWidths) {
+TEST_F(DesktopNote, FileHoldsOnlyTwoWidths) {
     Connect("fake-file");
     ASSERT_TRUE(Set(400, 70));
     struct Case {
@@ -534,18 +534,18 @@ TEST_F(DesktopMemory, FileHoldsOnlyTwoWidths) {
     };
     for (const Case& c : cases) {
         WriteFile(NoteFile(), c.text);
-        FRAMEMEMORY memory = {};
-        EXPECT_EQ(Query(&memory), c.valid) << "[" << c.text << "]";
+        FRAMENOTE note = {};
+        EXPECT_EQ(Query(&note), c.valid) << "[" << c.text << "]";
     }
     // Widths a desktop cannot have are not kept.
-    for (const FRAMEMEMORY& bad :
-         {FRAMEMEMORY{0, 70}, FRAMEMEMORY{-1, 70}, FRAMEMEMORY{70, 40000}, FRAMEMEMORY{0, -1}}) {
+    for (const FRAMENOTE& bad :
+         {FRAMENOTE{0, 70}, FRAMENOTE{-1, 70}, FRAMENOTE{70, 40000}, FRAMENOTE{0, -1}}) {
         EXPECT_FALSE(Set(bad.cxBefore, bad.cxAfter)) << bad.cxBefore << " " << bad.cxAfter;
     }
 }
 
-TEST_F(DesktopMemory, FileIsNotKeptWithoutAPrivateFolder) {
-    FRAMEMEMORY memory = {};
+TEST_F(DesktopNote, FileIsNotKeptWithoutAPrivateFolder) {
+    FRAMENOTE note = {};
     // No runtime folder, or one that is not a full path: nothing is kept.
     for (const char* value : {static_cast<const char*>(nullptr), "", "relative/run"}) {
         if (value == nullptr) {
@@ -555,7 +555,7 @@ TEST_F(DesktopMemory, FileIsNotKeptWithoutAPrivateFolder) {
         }
         Connect("fake-file");
         EXPECT_FALSE(Set(400, 70)) << (value ? value : "unset");
-        EXPECT_FALSE(Query(&memory)) << (value ? value : "unset");
+        EXPECT_FALSE(Query(&note)) << (value ? value : "unset");
     }
     setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
 
@@ -570,27 +570,27 @@ TEST_F(DesktopMemory, FileIsNotKeptWithoutAPrivateFolder) {
 
     WriteFile(Folder(), "400 70\n");
     EXPECT_FALSE(Set(400, 70));
-    EXPECT_FALSE(Query(&memory));
+    EXPECT_FALSE(Query(&note));
     ASSERT_EQ(unlink(Folder().c_str()), 0);
 
     if (geteuid() == 0) { // only root can give a folder away
         ASSERT_EQ(mkdir(Folder().c_str(), 0700), 0);
         WriteFile(NoteFile(), "400 70\n");
         ASSERT_EQ(chown(Folder().c_str(), 12345, 12345), 0);
-        EXPECT_FALSE(Query(&memory));
+        EXPECT_FALSE(Query(&note));
         EXPECT_FALSE(Set(500, 70));
     }
 }
 
-TEST_F(DesktopMemory, FileThatIsALinkIsNotFollowed) {
+TEST_F(DesktopNote, FileThatIsALinkIsNotFollowed) {
     Connect("fake-file");
     ASSERT_TRUE(Set(400, 70)); // makes the folder
     std::string target = runtime + "/target";
     WriteFile(target, "400 70\n");
     ASSERT_EQ(unlink(NoteFile().c_str()), 0);
     ASSERT_EQ(symlink(target.c_str(), NoteFile().c_str()), 0);
-    FRAMEMEMORY memory = {};
-    EXPECT_FALSE(Query(&memory));
+    FRAMENOTE note = {};
+    EXPECT_FALSE(Query(&note));
     EXPECT_TRUE(Set(500, 70)); // replaces the link, not what it points to
     std::ifstream kept(target);
     std::stringstream text;
@@ -599,35 +599,35 @@ TEST_F(DesktopMemory, FileThatIsALinkIsNotFollowed) {
     EXPECT_EQ(ModeOf(NoteFile()), 0600u);
 }
 
-TEST_F(DesktopMemory, DesktopThatKeepsNotesOnWindowsIsAsked) {
+TEST_F(DesktopNote, DesktopThatKeepsNotesOnWindowsIsAsked) {
     Connect("fake-window");
-    FRAMEMEMORY memory = {};
-    EXPECT_FALSE(Query(&memory)); // a note of zeros is none
+    FRAMENOTE note = {};
+    EXPECT_FALSE(Query(&note)); // a note of zeros is none
     ASSERT_TRUE(Set(400, 70));
     EXPECT_EQ(fake.onWindow.cxBefore, 400);
     EXPECT_EQ(fake.onWindow.cxAfter, 70);
-    ASSERT_TRUE(Query(&memory));
-    EXPECT_EQ(memory.cxBefore, 400);
+    ASSERT_TRUE(Query(&note));
+    EXPECT_EQ(note.cxBefore, 400);
     ASSERT_TRUE(Set(0, 0));
-    EXPECT_EQ(fake.remembered, 2);
+    EXPECT_EQ(fake.notesKept, 2);
     EXPECT_EQ(fake.onWindow.cxBefore, 0);
     EXPECT_FALSE(Exists(Folder() + "/fake-window-000000000000abcd")); // no file for such a desktop
 
-    fake.onWindow = FRAMEMEMORY{-3, 70}; // what the window holds is checked
-    EXPECT_FALSE(Query(&memory));
+    fake.onWindow = FRAMENOTE{-3, 70}; // what the window holds is checked
+    EXPECT_FALSE(Query(&note));
     EXPECT_FALSE(Set(40000, 70));
-    EXPECT_EQ(fake.remembered, 2);
+    EXPECT_EQ(fake.notesKept, 2);
 }
 
 // Any program of the session can write a note, on the window or in its
 // file: the width a toggle widens back to is never more than the /RESTORE
 // width, the desktop window's, whatever the note says.
-TEST_F(DesktopMemory, RecalledWidthIsNoWiderThanTheDesktopWindow) {
+TEST_F(DesktopNote, NoteReadIsNoWiderThanTheDesktopWindow) {
     struct Case {
         const char* desktop;
         DeskRect area;
-        FRAMEMEMORY note;
-        FRAMEMEMORY recalled;
+        FRAMENOTE kept;
+        FRAMENOTE given;
     };
     const DeskRect screen = {0, 0, 1024, 768};
     const DeskRect monitor = {1920, 0, 1280, 1024};
@@ -641,38 +641,38 @@ TEST_F(DesktopMemory, RecalledWidthIsNoWiderThanTheDesktopWindow) {
         {"fake-window", screen, {70, 32767}, {70, 32767}}, // the width after is only compared
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.desktop) + " " + std::to_string(c.note.cxBefore));
+        SCOPED_TRACE(std::string(c.desktop) + " " + std::to_string(c.kept.cxBefore));
         fake = Fake{};
         fake.area = c.area;
-        fake.onWindow = c.note;
+        fake.onWindow = c.kept;
         if (strcmp(c.desktop, "fake-file") == 0) {
             mkdir(Folder().c_str(), 0700);
-            WriteFile(NoteFile(), std::to_string(c.note.cxBefore) + " " +
-                                      std::to_string(c.note.cxAfter) + "\n");
+            WriteFile(NoteFile(), std::to_string(c.kept.cxBefore) + " " +
+                                      std::to_string(c.kept.cxAfter) + "\n");
         }
         Connect(c.desktop);
-        FRAMEMEMORY memory = {};
-        ASSERT_TRUE(Query(&memory));
-        EXPECT_EQ(memory.cxBefore, c.recalled.cxBefore);
-        EXPECT_EQ(memory.cxAfter, c.recalled.cxAfter);
+        FRAMENOTE note = {};
+        ASSERT_TRUE(Query(&note));
+        EXPECT_EQ(note.cxBefore, c.given.cxBefore);
+        EXPECT_EQ(note.cxAfter, c.given.cxAfter);
     }
     // With no width to hold it to, the note is none: the toggle narrows.
     fake.hasArea = false;
     Connect("fake-window");
-    FRAMEMEMORY memory = {};
-    EXPECT_FALSE(Query(&memory));
+    FRAMENOTE note = {};
+    EXPECT_FALSE(Query(&note));
 }
 
-TEST_F(DesktopMemory, OnlyTheFrameHasANote) {
-    FRAMEMEMORY memory = {400, 70};
-    EXPECT_EQ(WinSetFrameMemory(kFrame, &memory), 0); // not connected
-    EXPECT_EQ(WinQueryFrameMemory(kFrame, &memory), 0);
+TEST_F(DesktopNote, OnlyTheFrameHasANote) {
+    FRAMENOTE note = {400, 70};
+    EXPECT_EQ(WinSetFrameNote(kFrame, &note), 0); // not connected
+    EXPECT_EQ(WinQueryFrameNote(kFrame, &note), 0);
     Connect("fake-window");
-    EXPECT_EQ(WinSetFrameMemory(kClient, &memory), 0);
-    EXPECT_EQ(WinQueryFrameMemory(kClient, &memory), 0);
-    EXPECT_EQ(WinSetFrameMemory(kFrame, nullptr), 0);
-    EXPECT_EQ(WinQueryFrameMemory(kFrame, nullptr), 0);
-    EXPECT_EQ(fake.remembered, 0);
+    EXPECT_EQ(WinSetFrameNote(kClient, &note), 0);
+    EXPECT_EQ(WinQueryFrameNote(kClient, &note), 0);
+    EXPECT_EQ(WinSetFrameNote(kFrame, nullptr), 0);
+    EXPECT_EQ(WinQueryFrameNote(kFrame, nullptr), 0);
+    EXPECT_EQ(fake.notesKept, 0);
 }
 
 } // namespace
@@ -797,9 +797,9 @@ TEST_F(Told, TheLockAndHowLongTheRunWaitedForIt) {
     EXPECT_NE(told.find(" ms: another deskslim runs; nothing is changed\n"), std::string::npos)
         << told;
     EXPECT_EQ(told.find("chosen"), std::string::npos) << told; // no desktop was opened
-    FRAMEMEMORY memory = {400, 70};
+    FRAMENOTE note = {400, 70};
     EXPECT_EQ(WinQueryWindow(kDesktopWindow, QW_PREVTOP), NULLHANDLE);
-    EXPECT_EQ(WinSetFrameMemory(kFrame, &memory), 0);
+    EXPECT_EQ(WinSetFrameNote(kFrame, &note), 0);
     EXPECT_EQ(fake.placed + fake.activated, 0);
 
     ASSERT_EQ(flock(other, LOCK_UN), 0);

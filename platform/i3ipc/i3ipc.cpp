@@ -368,6 +368,6 @@ extern const Desktop i3Desktop = {
     .desktopArea = DesktopArea,
     .place = Place,
     .activate = Activate,
-    .recall = nullptr,
-    .remember = nullptr,
+    .readNote = nullptr,
+    .keepNote = nullptr,
 };

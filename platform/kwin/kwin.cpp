@@ -473,6 +473,6 @@ extern const Desktop kwinDesktop = {
     .desktopArea = DesktopArea,
     .place = Place,
     .activate = Activate,
-    .recall = nullptr,
-    .remember = nullptr,
+    .readNote = nullptr,
+    .keepNote = nullptr,
 };

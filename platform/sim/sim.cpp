@@ -14,7 +14,7 @@ struct SimState {
     std::map<HWND, SimWindow> windows;
     std::vector<std::string> calls;
     HWND active = NULLHANDLE;
-    FRAMEMEMORY frameMemory = {};
+    FRAMENOTE frameNote = {};
     int sleeps = 0;
 };
 
@@ -72,7 +72,7 @@ void SimReset(const SimDesktop& desktop) {
     SimState& state = State();
     state = SimState{};
     state.arranged = desktop;
-    state.frameMemory = desktop.frameMemory;
+    state.frameNote = desktop.frameNote;
     if (!desktop.pmAvailable) {
         return;
     }
@@ -107,8 +107,8 @@ HWND SimActiveWindow() {
     return State().active;
 }
 
-FRAMEMEMORY SimFrameMemory() {
-    return State().frameMemory;
+FRAMENOTE SimFrameNote() {
+    return State().frameNote;
 }
 
 extern "C" {
@@ -199,25 +199,25 @@ BOOL WinSetWindowPos(HWND hwnd, HWND insertBehind, int32_t x, int32_t y, int32_t
     return 1;
 }
 
-BOOL WinQueryFrameMemory(HWND hwnd, FRAMEMEMORY* memory) {
-    const FRAMEMEMORY& kept = State().frameMemory;
-    bool has = hwnd == kSimFrame && Find(hwnd) != nullptr && memory != nullptr &&
+BOOL WinQueryFrameNote(HWND hwnd, FRAMENOTE* note) {
+    const FRAMENOTE& kept = State().frameNote;
+    bool has = hwnd == kSimFrame && Find(hwnd) != nullptr && note != nullptr &&
                (kept.cxBefore != 0 || kept.cxAfter != 0);
     if (!has) {
-        Log("WinQueryFrameMemory(%s) = none", Name(hwnd).c_str());
+        Log("WinQueryFrameNote(%s) = none", Name(hwnd).c_str());
         return 0;
     }
-    *memory = kept;
-    Log("WinQueryFrameMemory(%s) = %d/%d", Name(hwnd).c_str(), kept.cxBefore, kept.cxAfter);
+    *note = kept;
+    Log("WinQueryFrameNote(%s) = %d/%d", Name(hwnd).c_str(), kept.cxBefore, kept.cxAfter);
     return 1;
 }
 
-BOOL WinSetFrameMemory(HWND hwnd, const FRAMEMEMORY* memory) {
-    bool kept = hwnd == kSimFrame && Find(hwnd) != nullptr && memory != nullptr;
-    Log("WinSetFrameMemory(%s, %d, %d)%s", Name(hwnd).c_str(), memory ? memory->cxBefore : 0,
-        memory ? memory->cxAfter : 0, kept ? "" : " = fail");
+BOOL WinSetFrameNote(HWND hwnd, const FRAMENOTE* note) {
+    bool kept = hwnd == kSimFrame && Find(hwnd) != nullptr && note != nullptr;
+    Log("WinSetFrameNote(%s, %d, %d)%s", Name(hwnd).c_str(), note ? note->cxBefore : 0,
+        note ? note->cxAfter : 0, kept ? "" : " = fail");
     if (kept) {
-        State().frameMemory = *memory;
+        State().frameNote = *note;
     }
     return kept;
 }

@@ -99,25 +99,25 @@ int Activate() {
 }
 
 // The note is _DESKSLIM_WIDTHS, CARDINAL[2]: the width before and after.
-int Recall(FRAMEMEMORY* memory) {
+int ReadNote(FRAMENOTE* note) {
     if (x11.client == XCB_WINDOW_NONE || X11Broken()) {
         return 0;
     }
-    Property note = ReadProperty(x11.client, DESKSLIM_WIDTHS, XCB_ATOM_CARDINAL);
-    bool found = note.count >= 2;
+    Property kept = ReadProperty(x11.client, DESKSLIM_WIDTHS, XCB_ATOM_CARDINAL);
+    bool found = kept.count >= 2;
     if (found) {
-        *memory = {static_cast<int32_t>(note.values[0]), static_cast<int32_t>(note.values[1])};
+        *note = {static_cast<int32_t>(kept.values[0]), static_cast<int32_t>(kept.values[1])};
     }
-    FreeProperty(&note);
+    FreeProperty(&kept);
     return found ? 1 : 0;
 }
 
-int Remember(const FRAMEMEMORY* memory) {
+int KeepNote(const FRAMENOTE* note) {
     if (x11.client == XCB_WINDOW_NONE || X11Broken()) {
         return 0;
     }
-    const uint32_t values[2] = {static_cast<uint32_t>(memory->cxBefore),
-                                static_cast<uint32_t>(memory->cxAfter)};
+    const uint32_t values[2] = {static_cast<uint32_t>(note->cxBefore),
+                                static_cast<uint32_t>(note->cxAfter)};
     xcb_change_property(x11.connection, XCB_PROP_MODE_REPLACE, x11.client, AtomOf(DESKSLIM_WIDTHS),
                         XCB_ATOM_CARDINAL, 32, 2, values);
     xcb_flush(x11.connection);
@@ -137,6 +137,6 @@ extern const Desktop x11Desktop = {
     .desktopArea = DesktopArea,
     .place = Place,
     .activate = Activate,
-    .recall = Recall,
-    .remember = Remember,
+    .readNote = ReadNote,
+    .keepNote = KeepNote,
 };

@@ -456,16 +456,16 @@ case_toggle_note() {
     x11_start || return 1
     open_window 400 300 100 100 || return 1
     local w=$WIN
-    check "recall before" none "$("$NOTETEST" recall)" &&
-        "$NOTETEST" remember 400 -70 &&
+    check "read before" none "$("$NOTETEST" read)" &&
+        "$NOTETEST" keep 400 -70 &&
         check property "_DESKSLIM_WIDTHS(CARDINAL) = 400, 4294967226" \
             "$(xprop -id "$w" _DESKSLIM_WIDTHS)" &&
-        check recall "400 -70" "$("$NOTETEST" recall)" || return 1
+        check read "400 -70" "$("$NOTETEST" read)" || return 1
     # A note of the wrong type or length is none.
     xprop -id "$w" -f _DESKSLIM_WIDTHS 32i -set _DESKSLIM_WIDTHS "5, 6" &&
-        check "recall of an INTEGER note" none "$("$NOTETEST" recall)" &&
+        check "read of an INTEGER note" none "$("$NOTETEST" read)" &&
         xprop -id "$w" -f _DESKSLIM_WIDTHS 32c -set _DESKSLIM_WIDTHS 5 &&
-        check "recall of one number" none "$("$NOTETEST" recall)" || return 1
+        check "read of one number" none "$("$NOTETEST" read)" || return 1
     # Another client's note on a narrowed window: the toggle widens it no
     # further than the monitor.
     xprop -id "$w" -remove _DESKSLIM_WIDTHS
