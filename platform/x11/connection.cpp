@@ -55,7 +55,7 @@ constexpr const char* kAtomNames[kAtomCount] = {
     "_NET_WM_NAME",
     "WM_STATE",
     "WM_NORMAL_HINTS",
-    "_DESKSLIM_WIDTHS",
+    "_DESKSLIM_NOTE",
 };
 
 // With DESKSLIM_X11_STATS defined (the desktop benchmark's build), the

@@ -98,12 +98,12 @@ int Activate() {
     return 1;
 }
 
-// The note is _DESKSLIM_WIDTHS, CARDINAL[2]: the width before and after.
+// The note is _DESKSLIM_NOTE, CARDINAL[2]: the width before and after.
 int ReadNote(FRAMENOTE* note) {
     if (x11.client == XCB_WINDOW_NONE || X11Broken()) {
         return 0;
     }
-    Property kept = ReadProperty(x11.client, DESKSLIM_WIDTHS, XCB_ATOM_CARDINAL);
+    Property kept = ReadProperty(x11.client, DESKSLIM_NOTE, XCB_ATOM_CARDINAL);
     bool found = kept.count >= 2;
     if (found) {
         *note = {static_cast<int32_t>(kept.values[0]), static_cast<int32_t>(kept.values[1])};
@@ -118,7 +118,7 @@ int KeepNote(const FRAMENOTE* note) {
     }
     const uint32_t values[2] = {static_cast<uint32_t>(note->cxBefore),
                                 static_cast<uint32_t>(note->cxAfter)};
-    xcb_change_property(x11.connection, XCB_PROP_MODE_REPLACE, x11.client, AtomOf(DESKSLIM_WIDTHS),
+    xcb_change_property(x11.connection, XCB_PROP_MODE_REPLACE, x11.client, AtomOf(DESKSLIM_NOTE),
                         XCB_ATOM_CARDINAL, 32, 2, values);
     xcb_flush(x11.connection);
     return X11Broken() ? 0 : 1;

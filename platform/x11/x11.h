@@ -49,7 +49,7 @@ enum Atom {
     NET_WM_NAME,
     WM_STATE,
     WM_NORMAL_HINTS,
-    DESKSLIM_WIDTHS,
+    DESKSLIM_NOTE,
     kAtomCount
 };
 
