@@ -95,7 +95,7 @@ bool MeasureWindow(Placement* placement) {
         } else if (framed) {
             int32_t frameBorder = 2 * frame->border_width;
             p.frame = {frame->x, frame->y, frame->width + frameBorder, frame->height + frameBorder};
-            p.around = true;
+            p.frameIsParent = true;
         } else {
             p.frame = {inner.x - border, inner.y - border, inner.width + 2 * border,
                        inner.height + 2 * border};

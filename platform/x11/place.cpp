@@ -353,13 +353,13 @@ bool PlaceWindow(const DeskRect& outer) {
             return false;
         }
     }
-    // A frame measured around its client (no _NET_FRAME_EXTENTS) may have
-    // been held wider than the client needed, at a theme's least width: its
-    // decoration seemed wider than it is, and a window widened from there
-    // comes out short, its client as wide as asked. It is asked again with
-    // the decoration it shows now, a few times at most.
-    for (int again = 0;
-         again < kMostWidenings && now.around && outer.width > VisibleFrameOf(now).outer.width;
+    // A frame that is the client's parent window (no _NET_FRAME_EXTENTS)
+    // may have been held wider than the client needed, at a theme's least
+    // width: its decoration seemed wider than it is, and a window widened
+    // from there comes out short, its client as wide as asked. It is asked
+    // again with the decoration it shows now, a few times at most.
+    for (int again = 0; again < kMostWidenings && now.frameIsParent &&
+                        outer.width > VisibleFrameOf(now).outer.width;
          again++) {
         int32_t decoration = after.left + after.right;
         bool cameShort = VisibleFrameOf(after).outer.width < outer.width &&

@@ -79,10 +79,10 @@ struct Placement {
     int32_t border;
     DeskRect frame;
     int32_t left, right, top, bottom;
-    // The frame was measured around the client (a reparenting window
-    // manager that gives no _NET_FRAME_EXTENTS): it may hold more than the
+    // The frame is the window the client was reparented into, for a window
+    // manager that gives no _NET_FRAME_EXTENTS: it may hold more than the
     // decoration.
-    bool around;
+    bool frameIsParent;
     WindowStates states; // under an EWMH window manager
     SizeHints hints;
 };
