@@ -266,8 +266,8 @@ void RequestMoveResize(bool named, const Placement& now, const Wanted& wanted) {
 // asked for.
 int32_t Resize(const Placement& now, const DeskRect& outer, bool stateLeft, bool late) {
     const SizeHints& hints = now.hints;
-    int64_t decoration = std::min<int64_t>(int64_t{now.left} + now.right, x11.decoration);
-    Wanted wanted = {DeskClamp(outer.width - decoration, 1, kDeskMaxExtent),
+    int64_t decorationWidth = std::min<int64_t>(int64_t{now.left} + now.right, x11.decorationWidth);
+    Wanted wanted = {DeskClamp(outer.width - decorationWidth, 1, kDeskMaxExtent),
                      DeskClamp(int64_t{outer.height} - now.top - now.bottom, 1, kDeskMaxExtent),
                      {}};
     ApplySizeHints(hints, now.innerHeight, &wanted.width, &wanted.height);
@@ -334,8 +334,8 @@ bool PlaceWindow(const DeskRect& outer) {
             return false;
         }
     }
-    if (x11.decoration < 0) {
-        x11.decoration = now.left + now.right;
+    if (x11.decorationWidth < 0) {
+        x11.decorationWidth = now.left + now.right;
     }
     int32_t asked = Resize(now, outer, fills, late);
     Placement after = {};
@@ -361,13 +361,13 @@ bool PlaceWindow(const DeskRect& outer) {
     for (int again = 0; again < kMostWidenings && now.frameIsParent &&
                         outer.width > VisibleFrameOf(now).outer.width;
          again++) {
-        int32_t decoration = after.left + after.right;
+        int32_t decorationWidth = after.left + after.right;
         bool cameShort = VisibleFrameOf(after).outer.width < outer.width &&
-                         after.innerWidth == asked && decoration < x11.decoration;
+                         after.innerWidth == asked && decorationWidth < x11.decorationWidth;
         if (!cameShort) {
             break;
         }
-        x11.decoration = decoration;
+        x11.decorationWidth = decorationWidth;
         now = after;
         asked = Resize(now, outer, false, false);
         if (!MeasureWindow(&after)) {

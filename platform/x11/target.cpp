@@ -287,7 +287,7 @@ bool TakeTopmostWindow(const CurrentDesktop& desktop) {
 bool FindTargetWindow() {
     x11.client = XCB_WINDOW_NONE;
     x11.frame = XCB_WINDOW_NONE;
-    x11.decoration = -1;
+    x11.decorationWidth = -1;
     x11.hasPlacement = false;
     if (X11Broken()) {
         return false;

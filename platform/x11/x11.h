@@ -101,9 +101,11 @@ struct X11 {
     xcb_window_t client;  // the target: the window the application draws
     xcb_window_t frame;   // its ancestor just below the root (the client itself when none)
     xcb_window_t watched; // the window whose events are selected
-    // The visible frame's width less the inside's, measured before the
-    // first change of the target (-1 until then).
-    int32_t decoration;
+    // The width of the decoration (the visible frame's width less the
+    // inside's) that a new inside's width is reckoned with: as measured
+    // before the first change of the target (-1 until then), or less where
+    // a window manager showed less since.
+    int32_t decorationWidth;
     // The target as last measured or as the last place confirmed it, where
     // the next place starts (hasPlacement: it is).
     bool hasPlacement;
