@@ -150,31 +150,34 @@ void ApplySizeHints(const SizeHints& h, int32_t heightNow, int32_t* width, int32
     }
 }
 
-enum class Seen { nothing, otherSize, askedSize };
+// The size the window's ConfigureNotify events showed: none, one the window
+// manager chose instead of the one asked (a limit, increments), or the one
+// asked.
+enum class SizeShown { none, another, asked };
 
 // Waits, within a bound, for the ConfigureNotify that shows the window at
 // the asked size. A different size (the window manager's word) ends the
 // wait soon after, unless the window manager is busy (patient: it may still
 // be putting the window back where it was, and is given as long as for
 // leaving a state); so does the window's end or the connection's.
-Seen AwaitSize(int32_t width, int32_t height, bool patient) {
+SizeShown AwaitSize(int32_t width, int32_t height, bool patient) {
     X11Count(X11_CONFIRMATION);
-    Seen seen = Seen::nothing;
+    SizeShown shown = SizeShown::none;
     int64_t end = DeadlineNowMs() + (patient ? kStateMs : kConfirmMs);
     while (xcb_generic_event_t* event = X11Event(static_cast<int32_t>(end - DeadlineNowMs()))) {
         bool gone = IsEventFor(event, XCB_DESTROY_NOTIFY);
         if (IsEventFor(event, XCB_CONFIGURE_NOTIFY)) {
             auto* configure = reinterpret_cast<xcb_configure_notify_event_t*>(event);
             bool asked = configure->width == width && configure->height == height;
-            seen = asked ? Seen::askedSize : Seen::otherSize;
+            shown = asked ? SizeShown::asked : SizeShown::another;
             end = patient ? end : std::min(end, DeadlineNowMs() + kSettleMs);
         }
         free(event);
-        if (gone || seen == Seen::askedSize) {
+        if (gone || shown == SizeShown::asked) {
             break;
         }
     }
-    return seen;
+    return shown;
 }
 
 // A request for the client: its inside's size, and the frame the window
@@ -301,7 +304,7 @@ int32_t Resize(const Placement& now, const DeskRect& outer, bool stateLeft, bool
     }
     // A window manager that advertises _NET_MOVERESIZE_WINDOW may still
     // ignore it: then the plain request, once.
-    if (!sameSize && AwaitSize(wanted.width, wanted.height, late) == Seen::nothing &&
+    if (!sameSize && AwaitSize(wanted.width, wanted.height, late) == SizeShown::none &&
         x11.canMoveResize) {
         RequestConfigure(named, now, wanted);
         AwaitSize(wanted.width, wanted.height, late);
