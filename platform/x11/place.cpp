@@ -258,16 +258,21 @@ void RequestMoveResize(bool named, const Placement& now, const Wanted& wanted) {
                 static_cast<uint32_t>(wanted.width), static_cast<uint32_t>(wanted.height)});
 }
 
+// Whether the step left a state that fills the screen before its request:
+// no, in time, or late (the window manager had not yet when last waited
+// for).
+enum class StateLeft { no, inTime, late };
+
 // Sends the request for the outer rectangle and waits for it to show. The
 // inside is the outer width less the decoration, but never narrower than
 // less the decoration measured before the run's first change: a frame that
 // will not follow (a theme's least width) is left at the window manager's
-// limit rather than chased. After a state was left (stateLeft), the
-// position is named too, so that a window manager that restores the
-// window's old place late puts it where asked all the same; one that had not
-// left it in time (late) is waited for patiently. Gives the inside width
-// asked for.
-int32_t Resize(const Placement& now, const DeskRect& outer, bool stateLeft, bool late) {
+// limit rather than chased. After a state was left, the position is named
+// too, so that a window manager that restores the window's old place late
+// puts it where asked all the same; one that had not left it in time is
+// waited for patiently. Gives the inside width asked for.
+int32_t Resize(const Placement& now, const DeskRect& outer, StateLeft stateLeft) {
+    bool patient = stateLeft == StateLeft::late;
     const SizeHints& hints = now.hints;
     int64_t decorationWidth = std::min<int64_t>(int64_t{now.left} + now.right, x11.decorationWidth);
     Wanted wanted = {DeskClamp(outer.width - decorationWidth, 1, kDeskMaxExtent),
@@ -286,14 +291,14 @@ int32_t Resize(const Placement& now, const DeskRect& outer, bool stateLeft, bool
                     DeskCoordinate(bottom - frameHeight), DeskClamp(frameWidth, 1, kDeskMaxExtent),
                     DeskClamp(frameHeight, 1, kDeskMaxExtent)};
     bool sameSize = wanted.width == now.innerWidth && wanted.height == now.innerHeight;
-    bool named = stateLeft || !SizeAloneWillDo(hints.gravity, now, wanted);
+    bool named = stateLeft != StateLeft::no || !SizeAloneWillDo(hints.gravity, now, wanted);
     if (sameSize && !named) {
         return wanted.width;
     }
     // A move alone, asked of a window manager that is late, is waited for
     // as a size is: by the ConfigureNotify it brings (those already queued
     // came before it), so that the frame measured after is where it went.
-    bool awaitMove = sameSize && late;
+    bool awaitMove = sameSize && patient;
     while (xcb_generic_event_t* event = awaitMove ? xcb_poll_for_event(x11.connection) : nullptr) {
         free(event);
     }
@@ -304,12 +309,12 @@ int32_t Resize(const Placement& now, const DeskRect& outer, bool stateLeft, bool
     }
     // A window manager that advertises _NET_MOVERESIZE_WINDOW may still
     // ignore it: then the plain request, once.
-    if (!sameSize && AwaitSize(wanted.width, wanted.height, late) == SizeShown::none &&
+    if (!sameSize && AwaitSize(wanted.width, wanted.height, patient) == SizeShown::none &&
         x11.canMoveResize) {
         RequestConfigure(named, now, wanted);
-        AwaitSize(wanted.width, wanted.height, late);
+        AwaitSize(wanted.width, wanted.height, patient);
     } else if (awaitMove) {
-        AwaitSize(wanted.width, wanted.height, late);
+        AwaitSize(wanted.width, wanted.height, patient);
     }
     return wanted.width;
 }
@@ -330,9 +335,9 @@ bool PlaceWindow(const DeskRect& outer) {
     }
     Watch();
     bool fills = x11.ewmh && FillsScreen(now.states); // only a window manager takes a state away
-    bool late = false;
+    StateLeft stateLeft = StateLeft::no;
     if (fills) {
-        late = !LeaveFillingStates(now.states);
+        stateLeft = LeaveFillingStates(now.states) ? StateLeft::inTime : StateLeft::late;
         if (!MeasureWindow(&now)) {
             return false;
         }
@@ -340,7 +345,7 @@ bool PlaceWindow(const DeskRect& outer) {
     if (x11.decorationWidth < 0) {
         x11.decorationWidth = now.left + now.right;
     }
-    int32_t asked = Resize(now, outer, fills, late);
+    int32_t asked = Resize(now, outer, stateLeft);
     Placement after = {};
     if (!MeasureWindow(&after)) {
         return false;
@@ -351,7 +356,7 @@ bool PlaceWindow(const DeskRect& outer) {
     DeskRect shown = VisibleFrameOf(after).outer;
     if (fills && (shown.x != outer.x || Bottom(shown) != Bottom(outer))) {
         now = after;
-        asked = Resize(now, outer, true, true);
+        asked = Resize(now, outer, StateLeft::late);
         if (!MeasureWindow(&after)) {
             return false;
         }
@@ -372,7 +377,7 @@ bool PlaceWindow(const DeskRect& outer) {
         }
         x11.decorationWidth = decorationWidth;
         now = after;
-        asked = Resize(now, outer, false, false);
+        asked = Resize(now, outer, StateLeft::no);
         if (!MeasureWindow(&after)) {
             return false;
         }
