@@ -36,7 +36,9 @@ xcb_query_tree_reply_t* QueryTree(xcb_window_t window) {
         X11Reply(xcb_query_tree(x11.connection, window).sequence));
 }
 
-bool Shows(const xcb_get_window_attributes_reply_t* attributes) {
+// Viewable, drawn on (not input only), and left to the window manager (not
+// override-redirect, as menus and tooltips are).
+bool IsShownAndManaged(const xcb_get_window_attributes_reply_t* attributes) {
     return attributes != nullptr && attributes->map_state == XCB_MAP_STATE_VIEWABLE &&
            attributes->_class == XCB_WINDOW_CLASS_INPUT_OUTPUT &&
            attributes->override_redirect == 0;
@@ -96,7 +98,7 @@ bool TakeWorkWindow(const WorkQuestions& asked, const CurrentDesktop& desktop) {
     bool otherDesktop = desktop.known && onDesktop.count >= 1 &&
                         onDesktop.values[0] != desktop.current &&
                         onDesktop.values[0] != kAllDesktops;
-    bool work = Shows(attributes) && HasTargetType(type) &&
+    bool work = IsShownAndManaged(attributes) && HasTargetType(type) &&
                 !(wmState.count >= 1 && wmState.values[0] == kIconicState) &&
                 !(x11.ewmh && PropertyHas(state, AtomOf(NET_WM_STATE_HIDDEN))) && !otherDesktop;
     free(attributes);
@@ -265,7 +267,7 @@ bool TakeTopmostWindow(const CurrentDesktop& desktop) {
             }
             auto* attributes = static_cast<xcb_get_window_attributes_reply_t*>(
                 X11Reply(cookies[i - first].sequence));
-            bool shows = Shows(attributes);
+            bool shows = IsShownAndManaged(attributes);
             free(attributes);
             xcb_window_t client = shows ? ClientOf(children[i]) : xcb_window_t{XCB_WINDOW_NONE};
             if (client != XCB_WINDOW_NONE && IsWorkWindow(client, desktop)) {
