@@ -191,10 +191,11 @@ bool Locate(xcb_window_t window, xcb_window_t* client, xcb_window_t* frame) {
     return false;
 }
 
-// Takes client when it is a work window; asked holds the questions already
-// sent about the window, answered here when it is the client.
-bool Take(xcb_window_t client, xcb_window_t frame, const CurrentDesktop& desktop,
-          const WorkQuestions* asked = nullptr) {
+// Makes client the target when it is a work window; asked holds the
+// questions already sent about the window, answered here when it is the
+// client.
+bool TargetIfWorkWindow(xcb_window_t client, xcb_window_t frame, const CurrentDesktop& desktop,
+                        const WorkQuestions* asked = nullptr) {
     bool askedAboutIt = asked != nullptr && asked->window == client;
     if (asked != nullptr && !askedAboutIt) {
         DropWorkWindow(*asked);
@@ -230,7 +231,7 @@ bool TakeFocusedWindow(xcb_window_t focused, const CurrentDesktop& desktop, xcb_
         DropWorkWindow(asked);
         return false;
     }
-    return Take(*client, frame, desktop, &asked);
+    return TargetIfWorkWindow(*client, frame, desktop, &asked);
 }
 
 // EWMH names the client itself; one that carries no WM_STATE is taken as
@@ -241,7 +242,7 @@ bool TakeActiveWindow(xcb_window_t active, const CurrentDesktop& desktop) {
     if (active == XCB_WINDOW_NONE || active == x11.root || !Locate(active, &client, &frame)) {
         return false;
     }
-    return Take(client != XCB_WINDOW_NONE ? client : active, frame, desktop);
+    return TargetIfWorkWindow(client != XCB_WINDOW_NONE ? client : active, frame, desktop);
 }
 
 // Walks the root's children top down, a batch at a time.
