@@ -31,7 +31,7 @@ bool AwaitReady(int fd, short events, int64_t endMs) {
 // After one send or recv that gave moved: true when it moved bytes, was
 // interrupted, or the socket is ready again within endMs; false once the
 // stream has ended or failed.
-bool GoOn(int fd, ssize_t moved, short events, int64_t endMs) {
+bool TransferGoesOn(int fd, ssize_t moved, short events, int64_t endMs) {
     if (moved > 0 || (moved < 0 && errno == EINTR)) {
         return true;
     }
@@ -41,7 +41,7 @@ bool GoOn(int fd, ssize_t moved, short events, int64_t endMs) {
 bool SendAll(int fd, const char* data, size_t length, int64_t endMs) {
     while (length > 0) {
         ssize_t sent = send(fd, data, length, MSG_NOSIGNAL | MSG_DONTWAIT);
-        if (!GoOn(fd, sent, POLLOUT, endMs)) {
+        if (!TransferGoesOn(fd, sent, POLLOUT, endMs)) {
             return false;
         }
         if (sent > 0) {
@@ -55,7 +55,7 @@ bool SendAll(int fd, const char* data, size_t length, int64_t endMs) {
 bool ReceiveAll(int fd, char* data, size_t length, int64_t endMs) {
     while (length > 0) {
         ssize_t got = recv(fd, data, length, MSG_DONTWAIT);
-        if (!GoOn(fd, got, POLLIN, endMs)) {
+        if (!TransferGoesOn(fd, got, POLLIN, endMs)) {
             return false; // the end of the stream, or an error
         }
         if (got > 0) {
