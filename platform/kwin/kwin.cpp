@@ -226,10 +226,20 @@ void Unload() {
             kCallBoundMs, nullptr, nullptr, "s", kwin.scriptName);
 }
 
-// How a script's reports are waited for: 0 when they say all there is to
-// know, a number of milliseconds when a quiet spell that long ends the wait,
-// -1 to wait on to the bound.
-using Progress = int32_t (*)(const void* want);
+// What a script's reports so far leave to wait for: nothing more, more
+// until a quiet spell of quietMs, or more until the script's bound.
+struct Wait {
+    bool more;
+    int32_t quietMs; // 0: no quiet spell ends the wait
+};
+constexpr Wait kAllKnown = {false, 0};
+constexpr Wait kUntilBound = {true, 0};
+constexpr Wait UntilQuiet(int32_t ms) {
+    return {true, ms};
+}
+
+// How a script's reports are waited for, from the reports so far.
+using Progress = Wait (*)(const void* want);
 
 // Loads, runs and unloads one script: the prelude, body (a main function),
 // and call, the line that calls main with deskslim's numbers. Its reports
@@ -256,14 +266,15 @@ bool RunScript(const char* body, const char* call, Progress progress, const void
     bool started = LoadAndStart(scriptFile.path);
     RemoveScript(); // read by now, or never to be run
     int64_t end = DeadlineNowMs() + DeadlineBoundMs(boundMs);
-    for (int32_t quiet = progress(want); started && quiet != 0; quiet = progress(want)) {
+    for (Wait wait = progress(want); started && wait.more; wait = progress(want)) {
         int32_t left = static_cast<int32_t>(end - DeadlineNowMs());
         if (left <= 0) {
             break;
         }
         int count = kwin.report.count;
-        if (!BusWait(kwin.bus, quiet > 0 ? std::min(left, quiet) : left) ||
-            (quiet > 0 && kwin.report.count == count)) {
+        bool quietEnds = wait.quietMs > 0;
+        if (!BusWait(kwin.bus, quietEnds ? std::min(left, wait.quietMs) : left) ||
+            (quietEnds && kwin.report.count == count)) {
             break;
         }
     }
@@ -282,21 +293,16 @@ int KeyCall(char* call, size_t size, const char* more) {
                     kwin.key[1], more);
 }
 
-int32_t FirstReport(const void* /*want*/) {
-    return kwin.report.count > 0 ? 0 : -1;
-}
-
-DeskRect RectAt(const int32_t* values) {
-    return DeskRect{values[0], values[1], values[2], values[3]};
+Wait FirstReport(const void* /*want*/) {
+    return kwin.report.count > 0 ? kAllKnown : kUntilBound;
 }
 
 // Takes the frame and inside a report gives; false when it gives none.
-bool TakeShape() {
-    if (kwin.report.status != 1 || kwin.report.valueCount < 8) {
+bool TakeFrame() {
+    if (kwin.report.status != 1 || !kwin.report.hasFrame) {
         return false;
     }
-    kwin.frame.outer = RectAt(kwin.report.values);
-    kwin.frame.inner = RectAt(kwin.report.values + 4);
+    kwin.frame = kwin.report.frame;
     return true;
 }
 
@@ -307,26 +313,26 @@ bool SameRect(const DeskRect& a, const DeskRect& b) {
 // A Wayland client answers a new size when it next draws: the wanted size,
 // a size of its own (then settled once no change follows), or its old size
 // (seen only as a redraw, so given longer to change).
-int32_t Placed(const void* want) {
+Wait Placed(const void* want) {
     const KwinReport& report = kwin.report;
     if (report.count == 0) {
-        return -1;
+        return kUntilBound;
     }
-    if (report.status != 1 || report.valueCount < 8) {
-        return 0;
+    if (report.status != 1 || !report.hasFrame) {
+        return kAllKnown;
     }
-    DeskRect now = RectAt(report.values);
+    const DeskRect& now = report.frame.outer;
     if (SameRect(now, *static_cast<const DeskRect*>(want))) {
-        return 0;
+        return kAllKnown;
     }
     if (!SameRect(now, kwin.frame.outer)) {
-        return kSettleMs;
+        return UntilQuiet(kSettleMs);
     }
-    return report.count > 1 ? kRedrawnMs : -1;
+    return report.count > 1 ? UntilQuiet(kRedrawnMs) : kUntilBound;
 }
 
-int32_t Activated(const void* /*want*/) {
-    return kwin.report.count > 0 && kwin.report.status == 1 ? 0 : -1;
+Wait Activated(const void* /*want*/) {
+    return kwin.report.count > 0 && kwin.report.status == 1 ? kAllKnown : kUntilBound;
 }
 
 // Our own unique name, ":MAJOR.MINOR", as the two numbers scripts call.
@@ -389,14 +395,14 @@ int FindTarget(uint64_t* id) {
         return 0;
     }
     const KwinReport& report = kwin.report;
-    if (report.status == 0 && report.valueCount == 4) {
-        kwin.area = RectAt(report.values);
+    if (report.status == 0 && report.hasArea && !report.hasFrame) {
+        kwin.area = report.area; // the whole screen
         kwin.hasArea = true;
     }
-    if (report.status != 1 || report.valueCount != 12 || report.key[0] == '\0' || !TakeShape()) {
+    if (report.status != 1 || !report.hasArea || report.key[0] == '\0' || !TakeFrame()) {
         return TellWhy("no window is active, or the desktop or a dock is");
     }
-    kwin.area = RectAt(report.values + 8);
+    kwin.area = report.area;
     kwin.hasArea = true;
     kwin.hasTarget = true;
     // The key is 32 hex digits (report.h): two numbers, the first the id.
@@ -436,7 +442,7 @@ int Place(const DeskRect* outer, DeskFrame* confirmed) {
     if (!RunScript(kKwinPlace, call, Placed, outer, kChangeBoundMs)) {
         return 0;
     }
-    if (!TakeShape() || !SameRect(kwin.frame.outer, *outer)) {
+    if (!TakeFrame() || !SameRect(kwin.frame.outer, *outer)) {
         return TellWhy("the window took a size of its own, or is gone");
     }
     *confirmed = kwin.frame;
@@ -452,7 +458,7 @@ int Activate() {
     if (!RunScript(kKwinActivate, call, Activated, nullptr, kCallBoundMs)) {
         return 0;
     }
-    TakeShape();
+    TakeFrame();
     if (kwin.report.status != 1) {
         return TellWhy("KWin did not make the window active");
     }
