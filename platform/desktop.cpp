@@ -21,19 +21,13 @@
 
 #include "platform/deadline.h"
 #include "platform/desktop.h"
+#include "platform/handles.h"
 #include "platform/lock.h"
 #include "platform/notefile.h"
 #include "platform/pm.h"
 #include "platform/tell.h"
 
 namespace {
-
-constexpr HAB kAnchor = 1;
-constexpr HMQ kQueue = 1;
-constexpr HWND kDesktopWindow = 0x10;
-constexpr HWND kFrame = 0x20;
-constexpr HWND kClient = 0x21;
-constexpr HWND kTitleBar = 0x22;
 
 struct Session {
     const Desktop* desktop; // null: not connected
@@ -101,7 +95,7 @@ const Desktop* OpenDesktop() {
 }
 
 bool Connected(HAB hab) {
-    return hab == kAnchor && session.desktop != nullptr;
+    return hab == kPmAnchor && session.desktop != nullptr;
 }
 
 // The target is looked for once, when first needed: the desktop window is
@@ -189,12 +183,12 @@ bool QueryFramePart(HWND hwnd, SWP* swp) {
     const DeskRect& outer = frame.outer;
     const DeskRect& inner = frame.inner;
     switch (hwnd) {
-    case kFrame:
+    case kPmFrame:
         DesktopArea(&area);
         *swp = PmPosition(hwnd, outer.x - area.x, Bottom(area) - Bottom(outer), outer.width,
                           outer.height);
         return true;
-    case kClient:
+    case kPmClient:
         *swp = PmPosition(hwnd, inner.x - outer.x, Bottom(outer) - Bottom(inner), inner.width,
                           inner.height);
         return true;
@@ -296,7 +290,7 @@ extern "C" {
 
 HAB WinInitialize(uint32_t /*options*/) {
     if (session.desktop != nullptr) {
-        return kAnchor;
+        return kPmAnchor;
     }
     // A desktop that closes its end must not end the process with a signal.
     signal(SIGPIPE, SIG_IGN);
@@ -310,7 +304,7 @@ HAB WinInitialize(uint32_t /*options*/) {
     if (session.desktop == nullptr) {
         LockRelease();
     }
-    return session.desktop != nullptr ? kAnchor : NULLHANDLE;
+    return session.desktop != nullptr ? kPmAnchor : NULLHANDLE;
 }
 
 BOOL WinTerminate(HAB hab) {
@@ -324,31 +318,31 @@ BOOL WinTerminate(HAB hab) {
 }
 
 HMQ WinCreateMsgQueue(HAB hab, int32_t /*queueSize*/) {
-    return Connected(hab) ? kQueue : NULLHANDLE;
+    return Connected(hab) ? kPmQueue : NULLHANDLE;
 }
 
 BOOL WinDestroyMsgQueue(HMQ hmq) {
-    return hmq == kQueue;
+    return hmq == kPmQueue;
 }
 
 HWND WinQueryDesktopWindow(HAB hab, HDC /*hdc*/) {
-    return Connected(hab) ? kDesktopWindow : NULLHANDLE;
+    return Connected(hab) ? kPmDesktopWindow : NULLHANDLE;
 }
 
 HWND WinQueryWindow(HWND hwnd, int32_t relation) {
-    bool asked = session.desktop != nullptr && hwnd == kDesktopWindow && relation == QW_PREVTOP;
-    return asked && HasTarget() ? kFrame : NULLHANDLE;
+    bool asked = session.desktop != nullptr && hwnd == kPmDesktopWindow && relation == QW_PREVTOP;
+    return asked && HasTarget() ? kPmFrame : NULLHANDLE;
 }
 
 HWND WinWindowFromID(HWND parent, uint32_t id) {
-    if (session.desktop == nullptr || parent != kFrame || !HasTarget()) {
+    if (session.desktop == nullptr || parent != kPmFrame || !HasTarget()) {
         return NULLHANDLE;
     }
     switch (id) {
     case FID_CLIENT:
-        return kClient;
+        return kPmClient;
     case FID_TITLEBAR:
-        return kTitleBar;
+        return kPmTitleBar;
     default:
         return NULLHANDLE;
     }
@@ -358,7 +352,7 @@ BOOL WinQueryWindowPos(HWND hwnd, SWP* swp) {
     if (session.desktop == nullptr || swp == nullptr) {
         return 0;
     }
-    if (hwnd == kDesktopWindow) {
+    if (hwnd == kPmDesktopWindow) {
         DeskRect area = {};
         if (!DesktopArea(&area)) {
             return 0;
@@ -366,7 +360,7 @@ BOOL WinQueryWindowPos(HWND hwnd, SWP* swp) {
         *swp = PmPosition(hwnd, 0, 0, area.width, area.height);
         return 1;
     }
-    if (hwnd != kFrame && hwnd != kClient && hwnd != kTitleBar) {
+    if (hwnd != kPmFrame && hwnd != kPmClient && hwnd != kPmTitleBar) {
         return 0;
     }
     return QueryFramePart(hwnd, swp) ? 1 : 0;
@@ -377,10 +371,10 @@ BOOL WinSetWindowPos(HWND hwnd, HWND /*insertBehind*/, int32_t x, int32_t y, int
     if (session.desktop == nullptr || !HasTarget()) {
         return 0;
     }
-    if (hwnd == kClient || hwnd == kTitleBar) {
+    if (hwnd == kPmClient || hwnd == kPmTitleBar) {
         return 1; // laid out by the application and the desktop
     }
-    if (hwnd != kFrame) {
+    if (hwnd != kPmFrame) {
         return 0;
     }
     bool done = true;
@@ -402,7 +396,7 @@ BOOL WinSetWindowPos(HWND hwnd, HWND /*insertBehind*/, int32_t x, int32_t y, int
 }
 
 BOOL WinQueryFrameNote(HWND hwnd, FRAMENOTE* note) {
-    if (session.desktop == nullptr || hwnd != kFrame || note == nullptr || !HasTarget()) {
+    if (session.desktop == nullptr || hwnd != kPmFrame || note == nullptr || !HasTarget()) {
         return 0;
     }
     FRAMENOTE kept = {};
@@ -432,7 +426,7 @@ BOOL WinQueryFrameNote(HWND hwnd, FRAMENOTE* note) {
 }
 
 BOOL WinSetFrameNote(HWND hwnd, const FRAMENOTE* note) {
-    if (session.desktop == nullptr || hwnd != kFrame || note == nullptr || !HasTarget()) {
+    if (session.desktop == nullptr || hwnd != kPmFrame || note == nullptr || !HasTarget()) {
         return 0;
     }
     if (!DeskNoteIsNone(*note) && !DeskNoteIsValid(*note)) {

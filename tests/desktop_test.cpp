@@ -16,15 +16,11 @@
 #include <unistd.h>
 
 #include "platform/desktop.h"
+#include "platform/handles.h"
 #include "platform/pm.h"
 #include "platform/tell.h"
 
 namespace {
-
-constexpr HWND kDesktopWindow = 0x10;
-constexpr HWND kFrame = 0x20;
-constexpr HWND kClient = 0x21;
-constexpr HWND kTitleBar = 0x22;
 
 struct Fake {
     uint64_t targetId = 0xabcd;
@@ -221,10 +217,10 @@ TEST_F(DesktopCoordinates, QueriesFlipTheDesktopsRectanglesIntoPm) {
         fake.outer = c.outer;
         fake.inner = c.inner;
         ConnectTo("fake-file");
-        ExpectPm(Query(kDesktopWindow), c.desktop, "desktop window");
-        ExpectPm(Query(kFrame), c.frame, "frame");
-        ExpectPm(Query(kClient), c.client, "client");
-        ExpectPm(Query(kTitleBar), c.titleBar, "title bar");
+        ExpectPm(Query(kPmDesktopWindow), c.desktop, "desktop window");
+        ExpectPm(Query(kPmFrame), c.frame, "frame");
+        ExpectPm(Query(kPmClient), c.client, "client");
+        ExpectPm(Query(kPmTitleBar), c.titleBar, "title bar");
     }
 }
 
@@ -373,7 +369,7 @@ TEST_F(DesktopCoordinates, PlacingTheFrameKeepsOrMovesItsLowerLeftCorner) {
         fake.outer = outer;
         fake.inner = outer;
         ConnectTo("fake-file");
-        EXPECT_EQ(WinSetWindowPos(kFrame, HWND_TOP, c.x, c.y, c.cx, c.cy, c.flags), 1);
+        EXPECT_EQ(WinSetWindowPos(kPmFrame, HWND_TOP, c.x, c.y, c.cx, c.cy, c.flags), 1);
         EXPECT_EQ(fake.outer, c.want);
         bool asked = !(c.want == outer);
         EXPECT_EQ(fake.placed, asked ? 1 : 0);
@@ -383,15 +379,15 @@ TEST_F(DesktopCoordinates, PlacingTheFrameKeepsOrMovesItsLowerLeftCorner) {
 
 TEST_F(DesktopCoordinates, ClientAndTitleBarAreLaidOutByOthers) {
     ConnectTo("fake-file");
-    for (HWND hwnd : {kClient, kTitleBar}) {
+    for (HWND hwnd : {kPmClient, kPmTitleBar}) {
         EXPECT_EQ(WinSetWindowPos(hwnd, HWND_TOP, 0, 0, 10, 10, SWP_SIZE | SWP_MOVE), 1) << hwnd;
     }
     EXPECT_EQ(fake.placed, 0);
-    EXPECT_EQ(WinSetWindowPos(kDesktopWindow, HWND_TOP, 0, 0, 10, 10, SWP_SIZE), 0);
-    EXPECT_EQ(WinSetWindowPos(kFrame, HWND_TOP, 0, 0, 0, 0, SWP_ACTIVATE), 1);
+    EXPECT_EQ(WinSetWindowPos(kPmDesktopWindow, HWND_TOP, 0, 0, 10, 10, SWP_SIZE), 0);
+    EXPECT_EQ(WinSetWindowPos(kPmFrame, HWND_TOP, 0, 0, 0, 0, SWP_ACTIVATE), 1);
     EXPECT_EQ(fake.placed, 0);
     EXPECT_EQ(fake.activated, 1);
-    EXPECT_EQ(WinSetWindowPos(kFrame, HWND_TOP, 0, 0, 70, 300, SWP_SIZE | SWP_ACTIVATE), 1);
+    EXPECT_EQ(WinSetWindowPos(kPmFrame, HWND_TOP, 0, 0, 70, 300, SWP_SIZE | SWP_ACTIVATE), 1);
     EXPECT_EQ(fake.outer, (DeskRect{100, 200, 70, 300}));
     EXPECT_EQ(fake.activated, 2);
 }
@@ -419,15 +415,15 @@ TEST_F(DesktopCoordinates, TheFrameIsMeasuredOncePerRunAndConfirmedByEachPlace) 
         ConnectTo("fake-file");
         // The narrowing's own calls: the desktop window, the frame and its
         // title bar, then each step and the query after it.
-        Query(kDesktopWindow);
-        Query(kFrame);
-        Query(kTitleBar);
-        WinSetWindowPos(kFrame, HWND_BOTTOM, 0, 0, 10, 300, SWP_SIZE);
+        Query(kPmDesktopWindow);
+        Query(kPmFrame);
+        Query(kPmTitleBar);
+        WinSetWindowPos(kPmFrame, HWND_BOTTOM, 0, 0, 10, 300, SWP_SIZE);
         int32_t stepWidth = c.refuses ? 400 : std::max(10, c.leastWidth);
-        EXPECT_EQ(Query(kFrame).cx, stepWidth);
-        WinSetWindowPos(kFrame, HWND_BOTTOM, 0, 0, 70, 300, SWP_SIZE);
-        EXPECT_EQ(Query(kFrame).cx, c.queried);
-        EXPECT_EQ(Query(kClient).cy, 300);
+        EXPECT_EQ(Query(kPmFrame).cx, stepWidth);
+        WinSetWindowPos(kPmFrame, HWND_BOTTOM, 0, 0, 70, 300, SWP_SIZE);
+        EXPECT_EQ(Query(kPmFrame).cx, c.queried);
+        EXPECT_EQ(Query(kPmClient).cy, 300);
         EXPECT_EQ(fake.placed, 2);
         EXPECT_EQ(fake.measured, c.measures);
     }
@@ -462,10 +458,10 @@ class DesktopNote : public ::testing::Test {
     static void Connect(const char* desktop) { ConnectTo(desktop); }
     std::string Folder() const { return runtime + "/deskslim"; }
     std::string NoteFile() const { return Folder() + "/fake-file-000000000000abcd"; }
-    static bool Query(FRAMENOTE* note) { return WinQueryFrameNote(kFrame, note) != 0; }
+    static bool Query(FRAMENOTE* note) { return WinQueryFrameNote(kPmFrame, note) != 0; }
     static bool Set(int32_t before, int32_t after) {
         FRAMENOTE note = {before, after};
-        return WinSetFrameNote(kFrame, &note) != 0;
+        return WinSetFrameNote(kPmFrame, &note) != 0;
     }
     static void WriteFile(const std::string& path, const std::string& text) {
         std::ofstream(path, std::ios::binary) << text;
@@ -665,13 +661,13 @@ TEST_F(DesktopNote, NoteReadIsNoWiderThanTheDesktopWindow) {
 
 TEST_F(DesktopNote, OnlyTheFrameHasANote) {
     FRAMENOTE note = {400, 70};
-    EXPECT_EQ(WinSetFrameNote(kFrame, &note), 0); // not connected
-    EXPECT_EQ(WinQueryFrameNote(kFrame, &note), 0);
+    EXPECT_EQ(WinSetFrameNote(kPmFrame, &note), 0); // not connected
+    EXPECT_EQ(WinQueryFrameNote(kPmFrame, &note), 0);
     Connect("fake-window");
-    EXPECT_EQ(WinSetFrameNote(kClient, &note), 0);
-    EXPECT_EQ(WinQueryFrameNote(kClient, &note), 0);
-    EXPECT_EQ(WinSetFrameNote(kFrame, nullptr), 0);
-    EXPECT_EQ(WinQueryFrameNote(kFrame, nullptr), 0);
+    EXPECT_EQ(WinSetFrameNote(kPmClient, &note), 0);
+    EXPECT_EQ(WinQueryFrameNote(kPmClient, &note), 0);
+    EXPECT_EQ(WinSetFrameNote(kPmFrame, nullptr), 0);
+    EXPECT_EQ(WinQueryFrameNote(kPmFrame, nullptr), 0);
     EXPECT_EQ(fake.notesKept, 0);
 }
 
@@ -762,9 +758,9 @@ TEST_F(Told, TheChoiceOfTheDesktopAndWhyOthersWerePassedOver) {
 TEST_F(Told, TheTargetAndEachAskedAndConfirmedFrame) {
     setenv("DESKSLIM_DESKTOP", "fake-file", 1);
     ASSERT_EQ(WinInitialize(0), 1u);
-    ASSERT_EQ(WinQueryWindow(kDesktopWindow, QW_PREVTOP), kFrame);
-    WinSetWindowPos(kFrame, HWND_BOTTOM, 0, 0, 70, 300, SWP_SIZE);
-    WinSetWindowPos(kFrame, NULLHANDLE, 0, 0, 0, 0, SWP_ACTIVATE);
+    ASSERT_EQ(WinQueryWindow(kPmDesktopWindow, QW_PREVTOP), kPmFrame);
+    WinSetWindowPos(kPmFrame, HWND_BOTTOM, 0, 0, 70, 300, SWP_SIZE);
+    WinSetWindowPos(kPmFrame, NULLHANDLE, 0, 0, 0, 0, SWP_ACTIVATE);
     ExpectTold(Lines(), {"target: window 43981", "frame: is 400x300 at 100,200",
                          "frame: asked 70x300 at 100,200", "frame: confirmed 70x300 at 100,200",
                          "activated"});
@@ -798,8 +794,8 @@ TEST_F(Told, TheLockAndHowLongTheRunWaitedForIt) {
         << told;
     EXPECT_EQ(told.find("chosen"), std::string::npos) << told; // no desktop was opened
     FRAMENOTE note = {400, 70};
-    EXPECT_EQ(WinQueryWindow(kDesktopWindow, QW_PREVTOP), NULLHANDLE);
-    EXPECT_EQ(WinSetFrameNote(kFrame, &note), 0);
+    EXPECT_EQ(WinQueryWindow(kPmDesktopWindow, QW_PREVTOP), NULLHANDLE);
+    EXPECT_EQ(WinSetFrameNote(kPmFrame, &note), 0);
     EXPECT_EQ(fake.placed + fake.activated, 0);
 
     ASSERT_EQ(flock(other, LOCK_UN), 0);

@@ -205,7 +205,7 @@ Calls Join(std::initializer_list<Calls> parts) {
 Calls Relayout(const SimDesktop& desktop, std::vector<std::string> args) {
     ParseOptions(std::move(args));
     SimReset(desktop);
-    RelayoutDesktopFrame(kSimAnchor);
+    RelayoutDesktopFrame(kPmAnchor);
     return SimCalls();
 }
 
@@ -257,16 +257,16 @@ TEST(Relayout, NarrowsThroughTenPixels) {
     };
     for (const NarrowCase& c : cases) {
         EXPECT_EQ(Relayout(c.desktop, c.args), c.expected) << c.what;
-        SimWindow frame = SimWindowState(kSimFrame);
+        SimWindow frame = SimWindowState(kPmFrame);
         EXPECT_EQ(frame.x, 100) << c.what; // the lower-left corner stays
         EXPECT_EQ(frame.y, 50) << c.what;
         EXPECT_EQ(frame.cy, 300) << c.what;
-        EXPECT_EQ(SimActiveWindow(), kSimFrame) << c.what;
-        SimWindow title = SimWindowState(kSimTitleBar);
+        EXPECT_EQ(SimActiveWindow(), kPmFrame) << c.what;
+        SimWindow title = SimWindowState(kPmTitleBar);
         EXPECT_EQ(title.y, 280) << c.what;
         EXPECT_EQ(title.cy, 20) << c.what;
     }
-    EXPECT_EQ(SimWindowState(kSimFrame).cx, 70);
+    EXPECT_EQ(SimWindowState(kPmFrame).cx, 70);
     EXPECT_EQ(toolSettings.width, 70);
 }
 
@@ -282,8 +282,8 @@ TEST(Relayout, RestoreGoesStraightToTheDesktopWidth) {
          {std::vector<std::string>{"/RESTORE"}, {"/SIZE:120", "/RESTORE"}, {"/R", "/S:120"}}) {
         EXPECT_EQ(Relayout(desktop, args), restored) << args[0];
         EXPECT_EQ(toolSettings.width, 1024);
-        EXPECT_EQ(SimWindowState(kSimFrame).x, 100);
-        EXPECT_EQ(SimActiveWindow(), kSimFrame);
+        EXPECT_EQ(SimWindowState(kPmFrame).x, 100);
+        EXPECT_EQ(SimActiveWindow(), kPmFrame);
     }
 }
 
@@ -437,14 +437,14 @@ TEST(Relayout, ToggleNarrowsOrWidensBack) {
     };
     for (const ToggleCase& c : cases) {
         EXPECT_EQ(Relayout(c.desktop, c.args), c.expected) << c.what;
-        SimWindow frame = SimWindowState(kSimFrame);
+        SimWindow frame = SimWindowState(kPmFrame);
         EXPECT_EQ(frame.cx, c.widthAfter) << c.what;
         EXPECT_EQ(frame.x, 100) << c.what; // the lower-left corner stays
         EXPECT_EQ(frame.y, 50) << c.what;
         EXPECT_EQ(frame.cy, 300) << c.what;
         EXPECT_EQ(SimFrameNote().cxBefore, c.noteAfter.cxBefore) << c.what;
         EXPECT_EQ(SimFrameNote().cxAfter, c.noteAfter.cxAfter) << c.what;
-        EXPECT_EQ(SimActiveWindow(), kSimFrame) << c.what;
+        EXPECT_EQ(SimActiveWindow(), kPmFrame) << c.what;
     }
 }
 
@@ -459,9 +459,9 @@ TEST(Relayout, ToggleRunsAfterOneAnother) {
             desktop.frameCx = userWidths[run];
         }
         Relayout(desktop, {"/TOGGLE"});
-        EXPECT_EQ(SimWindowState(kSimFrame).cx, widths[run]) << "run " << run;
-        EXPECT_EQ(SimWindowState(kSimFrame).x, 100) << "run " << run;
-        desktop.frameCx = SimWindowState(kSimFrame).cx;
+        EXPECT_EQ(SimWindowState(kPmFrame).cx, widths[run]) << "run " << run;
+        EXPECT_EQ(SimWindowState(kPmFrame).x, 100) << "run " << run;
+        desktop.frameCx = SimWindowState(kPmFrame).cx;
         desktop.frameNote = SimFrameNote();
     }
 }

@@ -7,15 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/handles.h"
 #include "platform/pm.h"
-
-// Handles the simulated window system gives out.
-constexpr HAB kSimAnchor = 0x1;
-constexpr HMQ kSimQueue = 0x2;
-constexpr HWND kSimDesktop = 0x10;
-constexpr HWND kSimFrame = 0x20;
-constexpr HWND kSimClient = 0x21;
-constexpr HWND kSimTitleBar = 0x22;
 
 struct SimDesktop {
     bool pmAvailable = true; // false: WinInitialize cannot connect
