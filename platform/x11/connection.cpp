@@ -65,18 +65,24 @@ constexpr const char* kAtomNames[kAtomCount] = {
 int counted[X11_COUNTED];
 #endif
 
-// Every atom deskslim knows, asked for together.
-void InternAtoms() {
+// What deskslim needs to know of the server before it asks anything else:
+// the monitor extensions it has and every atom deskslim knows, asked for
+// together.
+void LearnServer() {
+    X11AskMonitorExtensions(x11.connection);
     xcb_intern_atom_cookie_t cookies[kAtomCount];
     for (int i = 0; i < kAtomCount; i++) {
         cookies[i] = xcb_intern_atom(x11.connection, 0,
                                      static_cast<uint16_t>(strlen(kAtomNames[i])), kAtomNames[i]);
     }
+    bool answered = true;
     for (int i = 0; i < kAtomCount; i++) {
         auto* reply = static_cast<xcb_intern_atom_reply_t*>(X11Reply(cookies[i].sequence));
         x11.atoms[i] = reply != nullptr ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
+        answered = answered && reply != nullptr;
         free(reply);
     }
+    x11.monitorExtensions = X11TakeMonitorExtensions(x11.connection, answered);
 }
 
 // An EWMH window manager runs while its check window, named on the root,
@@ -106,7 +112,7 @@ void X11Attach(const X11Display& display) {
     x11.root = display.root;
     x11.width = display.width;
     x11.height = display.height;
-    InternAtoms();
+    LearnServer();
     FindWindowManager();
 }
 

@@ -68,7 +68,7 @@ int DesktopArea(const DeskFrame* target, DeskRect* area) {
     }
     DeskRect monitor =
         X11MonitorOf(x11.connection, x11.root, target != nullptr ? &target->outer : nullptr,
-                     {0, 0, x11.width, x11.height});
+                     {0, 0, x11.width, x11.height}, x11.monitorExtensions);
     *area = X11WorkAreaOf(monitor);
     bool whole = area->x == monitor.x && area->y == monitor.y && area->width == monitor.width &&
                  area->height == monitor.height;

@@ -8,6 +8,7 @@
 #include <xcb/xcb.h>
 
 #include "platform/desktop.h"
+#include "platform/x11/monitors.h"
 #include "platform/xserver/display.h"
 
 enum Atom {
@@ -98,6 +99,7 @@ struct X11 {
     xcb_window_t wmCheck; // that check window
     bool canMoveResize;   // it takes _NET_MOVERESIZE_WINDOW
     bool canActivate;     // it takes _NET_ACTIVE_WINDOW
+    X11MonitorExtensions monitorExtensions;
     xcb_window_t client;  // the target: the window the application draws
     xcb_window_t frame;   // its ancestor just below the root (the client itself when none)
     xcb_window_t watched; // the window whose events are selected
