@@ -240,14 +240,17 @@ void NoteNewSize(const DeskRect& outer, const DeskRect& shown) {
     last.shown = shown;
 }
 
-// The outer size, then the lower-left corner at the outer size the
-// compositor gave; true when the tree shows the corner where it belongs.
+// The outer size and, in the same command, the top-left corner where the
+// lower-left one belongs at that size (sway keeps a resized window's centre,
+// not a corner); the corner once more when the compositor gave another
+// height. True when the tree shows the corner where it belongs.
 bool PlaceFloating(const I3Window& window, const DeskRect& outer) {
-    char action[96];
+    char action[128];
     I3Window now = window;
     if (now.frame.outer.width != outer.width || now.frame.outer.height != outer.height) {
-        snprintf(action, sizeof action, "resize set width %d px height %d px", outer.width,
-                 outer.height);
+        snprintf(action, sizeof action,
+                 "resize set width %d px height %d px, move absolute position %d px %d px",
+                 outer.width, outer.height, outer.x, outer.y);
         if (!RunOn(window, action) || !ReadWindow(window.id, &now)) {
             return false;
         }

@@ -333,8 +333,10 @@ TEST(HostilePeer, CommandsAsFormatted) {
         {"a floating window on i3",
          &kI3Version,
          Tree(Window("8", false, 1280, 1920), FloatingWindow("93891177997504")),
-         {"[con_id=93891177997504] resize set width 10 px height 300 px",
-          "[con_id=93891177997504] resize set width 70 px height 300 px",
+         {"[con_id=93891177997504] resize set width 10 px height 300 px, move absolute position "
+          "1500 px 200 px",
+          "[con_id=93891177997504] resize set width 70 px height 300 px, move absolute position "
+          "1500 px 200 px",
           "[con_id=93891177997504] focus"}},
         {"a tiled window on i3",
          &kI3Version,
