@@ -48,6 +48,7 @@ struct Connection {
     // step reads the tree once, to confirm what its commands did.
     I3Window window;
     bool fresh = false;
+    bool treeCame = false; // the reply holds the tree that came with the version
     LastPlace last;
     I3Reply reply = {};
 };
@@ -72,7 +73,9 @@ bool Ask(uint32_t type, const char* payload) {
 }
 
 bool ReadWindow(uint64_t id, I3Window* window) {
-    ipc.fresh = Ask(I3_GET_TREE, "") && I3FindWindow(ipc.reply, id, ipc.sway, window);
+    bool came = ipc.treeCame;
+    ipc.treeCame = false;
+    ipc.fresh = (came || Ask(I3_GET_TREE, "")) && I3FindWindow(ipc.reply, id, ipc.sway, window);
     if (ipc.fresh) {
         ipc.window = *window;
     }
@@ -142,12 +145,18 @@ bool SocketPath(char* path, size_t size) {
     return true;
 }
 
-int Open(int /*forced*/) {
-    char path[kMaxPath];
+// Drops the connection and what it showed of the target.
+void Forget() {
     Drop();
     ipc.target = 0;
     ipc.fresh = false;
+    ipc.treeCame = false;
     ipc.last = LastPlace{};
+}
+
+int Open(int /*forced*/) {
+    char path[kMaxPath];
+    Forget();
     if (!SocketPath(path, sizeof path)) {
         return 0;
     }
@@ -155,21 +164,24 @@ int Open(int /*forced*/) {
     if (ipc.fd < 0) {
         return TellWhy("nothing answers on %s", path);
     }
-    if (!Ask(I3_GET_VERSION, "") || !I3ReadVersion(ipc.reply, &ipc.sway)) {
+    // The compositor's kind, and its tree for the target looked for next,
+    // asked for together.
+    ipc.treeCame = I3Send(ipc.fd, I3_GET_VERSION, "", 0, kReplyMs) &&
+                   I3Send(ipc.fd, I3_GET_TREE, "", 0, kReplyMs) &&
+                   I3Receive(ipc.fd, I3_GET_VERSION, kReplyMs, &ipc.reply) &&
+                   I3ReadVersion(ipc.reply, &ipc.sway) &&
+                   I3Receive(ipc.fd, I3_GET_TREE, kReplyMs, &ipc.reply);
+    if (!ipc.treeCame) {
         Drop();
         return TellWhy("%s does not answer as i3 or sway would", path);
     }
     CloseRootDisplay(); // the desktops after this one are not tried
-
     TellWhy("%s on %s", ipc.sway ? "sway" : "i3", path);
     return 1;
 }
 
 void Close() {
-    Drop();
-    ipc.target = 0;
-    ipc.fresh = false;
-    ipc.last = LastPlace{};
+    Forget();
     I3FreeReply(&ipc.reply);
 }
 

@@ -144,8 +144,7 @@ int I3Connect(const char* path, int32_t boundMs) {
     return -1;
 }
 
-bool I3Exchange(int fd, uint32_t type, const char* payload, uint32_t length, int32_t boundMs,
-                I3Reply* reply) {
+bool I3Send(int fd, uint32_t type, const char* payload, uint32_t length, int32_t boundMs) {
     if (fd < 0 || length > kMaxRequest) {
         return false;
     }
@@ -155,9 +154,14 @@ bool I3Exchange(int fd, uint32_t type, const char* payload, uint32_t length, int
     memcpy(request + sizeof kMagic, &length, sizeof length);
     memcpy(request + sizeof kMagic + sizeof length, &type, sizeof type);
     memcpy(request + kI3HeaderSize, payload, length);
-    if (!SendAll(fd, request, kI3HeaderSize + length, endMs)) {
+    return SendAll(fd, request, kI3HeaderSize + length, endMs);
+}
+
+bool I3Receive(int fd, uint32_t type, int32_t boundMs, I3Reply* reply) {
+    if (fd < 0) {
         return false;
     }
+    int64_t endMs = DeadlineNowMs() + DeadlineBoundMs(boundMs);
     for (int skipped = 0; skipped <= kMaxEventsSkipped; skipped++) {
         Header header = {};
         if (!ReceiveHeader(fd, &header, endMs)) {
@@ -176,4 +180,9 @@ bool I3Exchange(int fd, uint32_t type, const char* payload, uint32_t length, int
         return MakeRoom(reply, header.length) && ReceiveAll(fd, reply->data, header.length, endMs);
     }
     return false;
+}
+
+bool I3Exchange(int fd, uint32_t type, const char* payload, uint32_t length, int32_t boundMs,
+                I3Reply* reply) {
+    return I3Send(fd, type, payload, length, boundMs) && I3Receive(fd, type, boundMs, reply);
 }

@@ -33,9 +33,14 @@ void I3FreeReply(I3Reply* reply);
 // (cut to the run's deadline); -1 when it cannot.
 int I3Connect(const char* path, int32_t boundMs);
 
-// Sends one message and waits, within boundMs, for the reply of its type;
-// events in between are passed over. False on any fault of the peer: then
-// the stream is out of step and the connection must be dropped.
+// Sends one message within boundMs (cut to the run's deadline).
+bool I3Send(int fd, uint32_t type, const char* payload, uint32_t length, int32_t boundMs);
+// Waits, within boundMs, for the next reply, which must be of type; events
+// before it are passed over.
+bool I3Receive(int fd, uint32_t type, int32_t boundMs, I3Reply* reply);
+// Sends one message and waits for its reply. Each of these is false on any
+// fault of the peer: then the stream is out of step and the connection must
+// be dropped.
 bool I3Exchange(int fd, uint32_t type, const char* payload, uint32_t length, int32_t boundMs,
                 I3Reply* reply);
 

@@ -175,11 +175,12 @@ Outcome RunAgainst(Responder respond, const std::vector<std::string>& environmen
             }
             Answer answer = respond(type, pending.substr(14, length));
             pending.erase(0, 14 + length);
-            if (!answer.bytes.empty()) {
-                EXPECT_EQ(send(client, answer.bytes.data(), answer.bytes.size(), MSG_NOSIGNAL),
-                          static_cast<ssize_t>(answer.bytes.size()));
-            }
-            answering = !answer.hang && !answer.close;
+            // deskslim may have sent its next request before it read this
+            // answer, and closed the connection once it did.
+            bool sent = answer.bytes.empty() ||
+                        send(client, answer.bytes.data(), answer.bytes.size(), MSG_NOSIGNAL) ==
+                            static_cast<ssize_t>(answer.bytes.size());
+            answering = sent && !answer.hang && !answer.close;
             if (answer.close) {
                 close(client);
                 client = -2; // no new connection is taken
