@@ -37,8 +37,11 @@ bool Text(json_object* node, const char* key, std::string_view* value) {
 // A text of the tree, cut to fit, for telling the user which window.
 void CopyText(json_object* node, const char* key, char* text, size_t size) {
     std::string_view value;
-    size_t length = Text(node, key, &value) ? std::min(value.size(), size - 1) : 0;
-    memcpy(text, value.data(), length);
+    size_t length = 0;
+    if (Text(node, key, &value)) {
+        length = std::min(value.size(), size - 1);
+        memcpy(text, value.data(), length);
+    }
     text[length] = '\0';
 }
 
