@@ -1,8 +1,8 @@
 // GNOME Shell, through deskslim's own shell extension (platform/gnome/
 // extension/), which answers on the session bus for the focused window.
 //
-// The target is the window that has the focus when deskslim starts; the
-// extension knows it by its id and acts on it only while it keeps the focus.
+// The target is the window that has the focus when deskslim starts; from
+// then on every call names it by its id, wherever the focus goes.
 // Every call is bounded by the run's deadline, and every reply is read with
 // its exact D-Bus types, or not at all.
 #include <cstdlib>
@@ -27,8 +27,9 @@ constexpr int32_t kConfirmMs = 250; // longest wait for a window to show a new f
 
 struct Shell {
     sd_bus* bus;
-    uint64_t target; // the focused window's id; 0: none
-    // The extension's last word on the focused window, until a change.
+    uint64_t target; // the window focused at the start; 0: none yet
+    // The extension's last word on the target (on the focused window until
+    // there is one), until a change.
     GnomeFocused focused;
     bool fresh;
 };
@@ -48,10 +49,12 @@ sd_bus_message* Call(const char* method, int32_t boundMs, const char* types,
     return reply;
 }
 
-// The focused window, asked again only after the target was changed.
-bool GetFocused(GnomeFocused* focused) {
+// The target by its id, or the focused window before there is a target;
+// asked again only after the target was changed.
+bool AskWindow(GnomeFocused* focused) {
     if (!shell.fresh) {
-        sd_bus_message* reply = Call("GetFocused", kCallMs, nullptr);
+        sd_bus_message* reply = shell.target != 0 ? Call("GetWindow", kCallMs, "t", shell.target)
+                                                  : Call("GetFocused", kCallMs, nullptr);
         shell.fresh = reply != nullptr && GnomeReadFocused(reply, &shell.focused);
         sdbus.message_unref(reply);
     }
@@ -103,7 +106,7 @@ void Close() {
 
 int FindTarget(uint64_t* id) {
     GnomeFocused focused = {};
-    if (!GetFocused(&focused)) {
+    if (!AskWindow(&focused)) {
         TellWhy("deskslim's extension did not answer");
         return 0;
     }
@@ -118,8 +121,8 @@ int FindTarget(uint64_t* id) {
 
 int Measure(DeskFrame* frame) {
     GnomeFocused focused = {};
-    if (shell.target == 0 || !GetFocused(&focused) || focused.id != shell.target) {
-        TellWhy("the window lost the focus, or the extension did not answer");
+    if (shell.target == 0 || !AskWindow(&focused) || focused.id != shell.target) {
+        TellWhy("the window is gone, or the extension did not answer");
         return 0;
     }
     *frame = focused.frame;
@@ -130,7 +133,7 @@ int Measure(DeskFrame* frame) {
 // monitor's.
 int DesktopArea(const DeskFrame* /*target*/, DeskRect* area) {
     GnomeFocused focused = {};
-    if (!GetFocused(&focused)) {
+    if (!AskWindow(&focused)) {
         return 0;
     }
     *area = focused.workArea;
@@ -151,7 +154,7 @@ int Place(const DeskRect* outer, DeskFrame* confirmed) {
     bool answered = reply != nullptr;
     sdbus.message_unref(reply);
     if (!placed) {
-        TellWhy(answered ? "the window did not take that frame in time, or lost the focus"
+        TellWhy(answered ? "the window did not take that frame in time, or is gone"
                          : "deskslim's extension did not answer");
         return 0;
     }
@@ -166,7 +169,7 @@ int Activate() {
     }
     sdbus.message_unref(reply);
     if (activated == 0) {
-        TellWhy("the window lost the focus, or the extension did not answer");
+        TellWhy("the window is gone, or the extension did not answer");
     }
     return activated != 0 ? 1 : 0;
 }

@@ -22,7 +22,7 @@ start_fake() {
     wait_until 5 grep -qx ready "$FAKE_LOG" || { echo "    fakeshell $* did not start"; return 1; }
 }
 
-calls() { grep -v '^ready$' "$FAKE_LOG" | grep -v '^GetFocused$' | tr '\n' ';'; }
+calls() { grep -v '^ready$' "$FAKE_LOG" | grep -v '^Get' | tr '\n' ';'; }
 
 test_no_bus_ends_at_once() {
     DBUS_SESSION_BUS_ADDRESS=unix:path=$GNOME_ROOT/none run_deskslim &&
@@ -65,6 +65,16 @@ test_narrow_goes_through_10px_and_activates() {
     start_fake window 100 200 700 500 || return 1
     run_deskslim /SIZE:120 || return 1
     check calls "Place 42 100 200 10 500 250;Place 42 100 200 120 500 250;Activate 42;" "$(calls)"
+}
+
+# The window found by the focus is followed by its id, though the focus
+# moves to another window during the run: it is never looked up again.
+test_the_window_is_followed_by_its_id() {
+    start_fake window 100 200 700 500 focus-moves || return 1
+    run_deskslim /SIZE:120 || return 1
+    check calls "Place 42 100 200 10 500 250;Place 42 100 200 120 500 250;Activate 42;" "$(calls)" &&
+        check "focus asked" 1 "$(grep -c '^GetFocused$' "$FAKE_LOG")" &&
+        check "window asked by its id" 2 "$(grep -c '^GetWindow 42$' "$FAKE_LOG")"
 }
 
 # Widened to the work area's width, the window moves to its left edge.
@@ -130,5 +140,6 @@ run_tests "" test_no_bus_ends_at_once test_extension_absent \
     test_verbose_says_how_to_enable_the_extension test_extension_silent \
     test_bus_never_greets test_wrong_types_are_not_read \
     test_narrow_goes_through_10px_and_activates test_restore_takes_the_work_area_width \
-    test_other_session_is_not_asked test_without_libsystemd test_frames_out_of_range
+    test_other_session_is_not_asked test_without_libsystemd test_frames_out_of_range \
+    test_the_window_is_followed_by_its_id
 finish

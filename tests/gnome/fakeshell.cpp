@@ -3,8 +3,11 @@
 // answers as told. It prints "ready" once it does.
 //   fakeshell silent             owns the name, never answers
 //   fakeshell wrong-types        answers every call with a string
-//   fakeshell window X Y W H     one focused window with that frame, which
-//                                each Place takes at once; prints each call
+//   fakeshell window X Y W H [focus-moves]
+//                                one focused window with that frame, which
+//                                each Place takes at once; prints each call.
+//                                focus-moves: after the first GetFocused,
+//                                another window has the focus
 //   fakeshell mute-bus PATH      listens on PATH like a bus, never speaks
 #include <cstdio>
 #include <cstdlib>
@@ -28,6 +31,8 @@ struct Window {
 };
 
 Window window;
+bool focusMoves = false;
+int focusAsked = 0;
 
 int AnswerWrongly(sd_bus_message* call, void* /*user*/, sd_bus_error* /*error*/) {
     return sd_bus_reply_method_return(call, "s", "a string where numbers belong");
@@ -35,9 +40,22 @@ int AnswerWrongly(sd_bus_message* call, void* /*user*/, sd_bus_error* /*error*/)
 
 int AnswerAsWindow(sd_bus_message* call, void* /*user*/, sd_bus_error* /*error*/) {
     const Window& w = window;
-    if (sd_bus_message_is_method_call(call, kInterface, "GetFocused") > 0) {
-        printf("GetFocused\n");
+    bool focused = sd_bus_message_is_method_call(call, kInterface, "GetFocused") > 0;
+    if (focused || sd_bus_message_is_method_call(call, kInterface, "GetWindow") > 0) {
+        uint64_t id = kWindowId;
+        if (focused) {
+            printf("GetFocused\n");
+            id = focusMoves && focusAsked++ > 0 ? kWindowId + 1 : kWindowId;
+        } else if (int read = sd_bus_message_read(call, "t", &id); read < 0) {
+            return read;
+        } else {
+            printf("GetWindow %llu\n", static_cast<unsigned long long>(id));
+        }
         fflush(stdout);
+        if (id != kWindowId) { // another window: as small as a strip
+            return sd_bus_reply_method_return(call, "t(iiii)(iiii)(iiii)", id, 0, 0, 10, 10, 0, 0,
+                                              10, 10, 0, 32, 1920, 1048);
+        }
         return sd_bus_reply_method_return(call, "t(iiii)(iiii)(iiii)", kWindowId, w.x, w.y, w.width,
                                           w.height, w.x, w.y + 20, w.width, w.height - 20, 0, 32,
                                           1920, 1048);
@@ -112,8 +130,9 @@ int main(int argc, char** argv) {
         name = "org.gnome.Shell"; // the shell runs, deskslim's extension does not
     } else if (strcmp(mode, "wrong-types") == 0) {
         handler = AnswerWrongly;
-    } else if (strcmp(mode, "window") == 0 && argc == 6) {
+    } else if (strcmp(mode, "window") == 0 && (argc == 6 || argc == 7)) {
         window = {atoi(argv[2]), atoi(argv[3]), atoi(argv[4]), atoi(argv[5])};
+        focusMoves = argc == 7 && strcmp(argv[6], "focus-moves") == 0;
         handler = AnswerAsWindow;
     } else if (strcmp(mode, "silent") != 0) {
         return 2;

@@ -1,11 +1,12 @@
 // deskslim's way into the shell: the focused window on the session bus.
 //
-// It offers the focused window's frame and its monitor's work area, a new
-// frame for that window, and its activation; nothing else. A caller names
-// the window by the id it was given, and a call acts on that window only
-// while it has the focus. Every argument is a number of a fixed D-Bus type
-// (the bus checks the types against the interface below), checked here for
-// its range; no text is taken, and nothing is evaluated.
+// It offers the focused window's id, frame and monitor's work area, the
+// same of a window named by its id, a new frame for that window, and its
+// activation; nothing else. A caller finds its window by the focus, then
+// names it by the id it was given: a run follows the window it began on,
+// wherever the focus goes meanwhile. Every argument is a number of a fixed
+// D-Bus type (the bus checks the types against the interface below),
+// checked here for its range; no text is taken, and nothing is evaluated.
 //
 // This file is loaded by both entry points: as it is by the legacy
 // extension.js of GNOME 43 and 44, and with an export line added by the
@@ -17,6 +18,13 @@ const DESKSLIM_INTERFACE = `
 <node>
   <interface name="invalid.deskslim.Shell">
     <method name="GetFocused">
+      <arg direction="out" type="t" name="id"/>
+      <arg direction="out" type="(iiii)" name="frame"/>
+      <arg direction="out" type="(iiii)" name="client"/>
+      <arg direction="out" type="(iiii)" name="workArea"/>
+    </method>
+    <method name="GetWindow">
+      <arg direction="in" type="t" name="id"/>
       <arg direction="out" type="t" name="id"/>
       <arg direction="out" type="(iiii)" name="frame"/>
       <arg direction="out" type="(iiii)" name="client"/>
@@ -55,9 +63,8 @@ function startService(gi) {
     const invalidArgs = message =>
         new GLib.Error(Gio.DBusError, Gio.DBusError.INVALID_ARGS, message);
 
-    // The window that has the focus, if it is one deskslim may act on.
-    function focusedWindow() {
-        const window = global.display.get_focus_window();
+    // The window, if it is one deskslim may act on.
+    function mayChange(window) {
         if (!window || window.is_override_redirect())
             return null;
         const type = window.get_window_type();
@@ -66,10 +73,27 @@ function startService(gi) {
         return window;
     }
 
-    // The focused window, if it is the one the caller names.
+    function focusedWindow() {
+        return mayChange(global.display.get_focus_window());
+    }
+
+    // The window the caller names, whether it has the focus or not.
     function namedWindow(id) {
-        const window = focusedWindow();
-        return window && window.get_id() === id ? window : null;
+        const actor = global.get_window_actors().find(a => a.meta_window.get_id() === id);
+        return actor ? mayChange(actor.meta_window) : null;
+    }
+
+    // What GetFocused and GetWindow tell of a window, or of none.
+    function describe(window) {
+        if (!window)
+            return [0, noRect, noRect, primaryWorkArea()];
+        const frame = window.get_frame_rect();
+        return [
+            window.get_id(),
+            rectOf(frame),
+            rectOf(window.frame_rect_to_client_rect(frame)),
+            rectOf(window.get_work_area_current_monitor()),
+        ];
     }
 
     function primaryWorkArea() {
@@ -133,16 +157,11 @@ function startService(gi) {
 
     const methods = {
         GetFocused() {
-            const window = focusedWindow();
-            if (!window)
-                return [0, noRect, noRect, primaryWorkArea()];
-            const frame = window.get_frame_rect();
-            return [
-                window.get_id(),
-                rectOf(frame),
-                rectOf(window.frame_rect_to_client_rect(frame)),
-                rectOf(window.get_work_area_current_monitor()),
-            ];
+            return describe(focusedWindow());
+        },
+
+        GetWindow(id) {
+            return describe(namedWindow(id));
         },
 
         PlaceAsync([id, x, y, width, height, boundMs], invocation) {
