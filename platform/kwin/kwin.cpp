@@ -218,8 +218,8 @@ bool WriteScript(const char* text) {
     BlockEndingSignals(false);
     close(folder);
     if (fd < 0) {
-        TellWhy("no script file could be made in $XDG_RUNTIME_DIR/deskslim: %s", strerror(errno));
-        return false;
+        return TellWhy("no script file could be made in $XDG_RUNTIME_DIR/deskslim: %s",
+                       strerror(errno));
     }
     bool written = fchmod(fd, 0600) == 0 && WriteAll(fd, text);
     written = close(fd) == 0 && written;
