@@ -113,6 +113,15 @@ bool MeasureWindow(Placement* placement) {
         }
         p.states = StatesOf(states);
         p.hints = ReadSizeHints(hints);
+        p.clientX = client->x;
+        p.clientY = client->y;
+        p.frameWindowX = frame->x;
+        p.frameWindowY = frame->y;
+        p.frameWindowBorder = frame->border_width;
+        int32_t parentX = framed ? frame->x + frame->border_width : 0;
+        int32_t parentY = framed ? frame->y + frame->border_width : 0;
+        p.sitsInFrameWindow =
+            inner.x == parentX + client->x + border && inner.y == parentY + client->y + border;
         *placement = p;
     }
     free(client);

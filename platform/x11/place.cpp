@@ -46,12 +46,17 @@ void SendToRoot(xcb_window_t window, Atom type, const uint32_t (&data)[5]) {
                    reinterpret_cast<const char*>(&message));
 }
 
+// The client's changes and properties, and its frame window's changes.
 void Watch() {
     if (x11.watched == x11.client) {
         return;
     }
     uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
     xcb_change_window_attributes(x11.connection, x11.client, XCB_CW_EVENT_MASK, &mask);
+    if (x11.frame != x11.client) {
+        uint32_t frameMask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+        xcb_change_window_attributes(x11.connection, x11.frame, XCB_CW_EVENT_MASK, &frameMask);
+    }
     x11.watched = x11.client;
 }
 
@@ -155,29 +160,110 @@ void ApplySizeHints(const SizeHints& h, int32_t heightNow, int32_t* width, int32
 // asked.
 enum class SizeShown { none, another, asked };
 
+// What the events showed while a change was waited for: the size, the last
+// ConfigureNotify the server sent of the client and of its frame window
+// (synthetic ones, in the root's coordinates, are passed over), and
+// whether a property that shapes the frame changed.
+struct Shown {
+    SizeShown size;
+    bool clientConfigured;
+    xcb_configure_notify_event_t client;
+    bool frameConfigured;
+    xcb_configure_notify_event_t frame;
+    bool reshaped;
+};
+
+// Takes in what one event shows of the client and its frame window.
+void Note(const xcb_generic_event_t* event, Shown* shown) {
+    uint8_t type = event->response_type & 0x7F;
+    bool synthetic = (event->response_type & 0x80) != 0;
+    if (type == XCB_CONFIGURE_NOTIFY && !synthetic) {
+        const auto* configure = reinterpret_cast<const xcb_configure_notify_event_t*>(event);
+        if (configure->window == x11.client) {
+            shown->client = *configure;
+            shown->clientConfigured = true;
+        } else if (configure->window == x11.frame) {
+            shown->frame = *configure;
+            shown->frameConfigured = true;
+        }
+    } else if (type == XCB_PROPERTY_NOTIFY) {
+        const auto* property = reinterpret_cast<const xcb_property_notify_event_t*>(event);
+        bool shaping = false;
+        for (Atom atom : {NET_FRAME_EXTENTS, GTK_FRAME_EXTENTS, NET_WM_STATE, WM_NORMAL_HINTS}) {
+            shaping = shaping || property->atom == AtomOf(atom);
+        }
+        shown->reshaped = shown->reshaped || (property->window == x11.client && shaping);
+    }
+}
+
 // Waits, within a bound, for the ConfigureNotify that shows the window at
 // the asked size. A different size (the window manager's word) ends the
 // wait soon after, unless the window manager is busy (patient: it may still
 // be putting the window back where it was, and is given as long as for
 // leaving a state); so does the window's end or the connection's.
-SizeShown AwaitSize(int32_t width, int32_t height, bool patient) {
+// Those of the events that came with it are taken in too (the frame
+// window's change may come just after the client's).
+Shown AwaitSize(int32_t width, int32_t height, bool patient) {
     X11Count(X11_CONFIRMATION);
-    SizeShown shown = SizeShown::none;
+    Shown shown = {};
     int64_t end = DeadlineNowMs() + (patient ? kStateMs : kConfirmMs);
     while (xcb_generic_event_t* event = X11Event(static_cast<int32_t>(end - DeadlineNowMs()))) {
         bool gone = IsEventFor(event, XCB_DESTROY_NOTIFY);
+        Note(event, &shown);
         if (IsEventFor(event, XCB_CONFIGURE_NOTIFY)) {
             auto* configure = reinterpret_cast<xcb_configure_notify_event_t*>(event);
             bool asked = configure->width == width && configure->height == height;
-            shown = asked ? SizeShown::asked : SizeShown::another;
+            shown.size = asked ? SizeShown::asked : SizeShown::another;
             end = patient ? end : std::min(end, DeadlineNowMs() + kSettleMs);
         }
         free(event);
-        if (gone || shown == SizeShown::asked) {
+        if (gone) {
+            break;
+        }
+        if (shown.size == SizeShown::asked) {
+            while ((event = xcb_poll_for_event(x11.connection)) != nullptr) {
+                Note(event, &shown);
+                free(event);
+            }
             break;
         }
     }
     return shown;
+}
+
+// Where the window is after a request for its size alone, from what the
+// events showed, held against where it was; false when they do not show
+// it all: then it is measured. They do when the client took the asked
+// size in the same place in its parent, nothing that shapes the frame
+// changed, and either the client has no frame window or it sits in that
+// window, whose move then is the inside's. The decoration around the
+// inside stays as it was (a frame the window manager reparented the client
+// into, without _NET_FRAME_EXTENTS, is always measured).
+bool PlacementShown(const Placement& before, const Shown& shown, Placement* after) {
+    const xcb_configure_notify_event_t& client = shown.client;
+    bool framed = x11.frame != x11.client;
+    if (shown.size != SizeShown::asked || !shown.clientConfigured || shown.reshaped ||
+        !before.sitsInFrameWindow || before.frameIsParent || client.x != before.clientX ||
+        client.y != before.clientY || client.border_width != before.border ||
+        (framed &&
+         (!shown.frameConfigured || shown.frame.border_width != before.frameWindowBorder))) {
+        return false;
+    }
+    Placement p = before;
+    int32_t dx = framed ? shown.frame.x - before.frameWindowX : 0;
+    int32_t dy = framed ? shown.frame.y - before.frameWindowY : 0;
+    int32_t dw = client.width - before.innerWidth;
+    int32_t dh = client.height - before.innerHeight;
+    p.innerX += dx;
+    p.innerY += dy;
+    p.innerWidth = client.width;
+    p.innerHeight = client.height;
+    p.frame = {before.frame.x + dx, before.frame.y + dy, before.frame.width + dw,
+               before.frame.height + dh};
+    p.frameWindowX += dx;
+    p.frameWindowY += dy;
+    *after = p;
+    return true;
 }
 
 // A request for the client: its inside's size, and the frame the window
@@ -270,8 +356,10 @@ enum class StateLeft { no, inTime, late };
 // limit rather than chased. After a state was left, the position is named
 // too, so that a window manager that restores the window's old place late
 // puts it where asked all the same; one that had not left it in time is
-// waited for patiently. Gives the inside width asked for.
-int32_t Resize(const Placement& now, const DeskRect& outer, StateLeft stateLeft) {
+// waited for patiently. Gives the inside width asked for, and in shown
+// what the events showed of a request for the size alone.
+int32_t Resize(const Placement& now, const DeskRect& outer, StateLeft stateLeft, Shown* shown) {
+    *shown = {};
     bool patient = stateLeft == StateLeft::late;
     const SizeHints& hints = now.hints;
     int64_t decorationWidth = std::min<int64_t>(int64_t{now.left} + now.right, x11.decorationWidth);
@@ -309,14 +397,26 @@ int32_t Resize(const Placement& now, const DeskRect& outer, StateLeft stateLeft)
     }
     // A window manager that advertises _NET_MOVERESIZE_WINDOW may still
     // ignore it: then the plain request, once.
-    if (!sameSize && AwaitSize(wanted.width, wanted.height, patient) == SizeShown::none &&
-        x11.canMoveResize) {
-        RequestConfigure(named, now, wanted);
-        AwaitSize(wanted.width, wanted.height, patient);
+    Shown events = {};
+    if (!sameSize) {
+        events = AwaitSize(wanted.width, wanted.height, patient);
+        if (events.size == SizeShown::none && x11.canMoveResize) {
+            RequestConfigure(named, now, wanted);
+            events = AwaitSize(wanted.width, wanted.height, patient);
+        }
     } else if (awaitMove) {
         AwaitSize(wanted.width, wanted.height, patient);
     }
+    if (!named) {
+        *shown = events;
+    }
     return wanted.width;
+}
+
+// Where the window is after a request: as its events showed, else as
+// measured.
+bool Confirm(const Placement& before, const Shown& shown, Placement* after) {
+    return PlacementShown(before, shown, after) || MeasureWindow(after);
 }
 
 } // namespace
@@ -326,7 +426,8 @@ bool PlaceWindow(const DeskRect& outer) {
         return false;
     }
     // The step starts where the last one was confirmed (or the target was
-    // measured), and is confirmed by one measure once the change shows.
+    // measured), and is confirmed once the change shows: by its events, or
+    // by one measure.
     Placement now = x11.placement;
     bool known = x11.hasPlacement;
     x11.hasPlacement = false;
@@ -345,19 +446,20 @@ bool PlaceWindow(const DeskRect& outer) {
     if (x11.decorationWidth < 0) {
         x11.decorationWidth = now.left + now.right;
     }
-    int32_t asked = Resize(now, outer, stateLeft);
+    Shown shown = {};
+    int32_t asked = Resize(now, outer, stateLeft, &shown);
     Placement after = {};
-    if (!MeasureWindow(&after)) {
+    if (!Confirm(now, shown, &after)) {
         return false;
     }
     // A window manager that puts a window back at its old place some time
     // after it left a state (fvwm3 on a busy machine) may do so after the
     // request: then the frame is asked for once more, patiently.
-    DeskRect shown = VisibleFrameOf(after).outer;
-    if (fills && (shown.x != outer.x || Bottom(shown) != Bottom(outer))) {
+    DeskRect visible = VisibleFrameOf(after).outer;
+    if (fills && (visible.x != outer.x || Bottom(visible) != Bottom(outer))) {
         now = after;
-        asked = Resize(now, outer, StateLeft::late);
-        if (!MeasureWindow(&after)) {
+        asked = Resize(now, outer, StateLeft::late, &shown);
+        if (!Confirm(now, shown, &after)) {
             return false;
         }
     }
@@ -377,8 +479,8 @@ bool PlaceWindow(const DeskRect& outer) {
         }
         x11.decorationWidth = decorationWidth;
         now = after;
-        asked = Resize(now, outer, StateLeft::no);
-        if (!MeasureWindow(&after)) {
+        asked = Resize(now, outer, StateLeft::no, &shown);
+        if (!Confirm(now, shown, &after)) {
             return false;
         }
     }

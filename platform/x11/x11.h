@@ -86,6 +86,15 @@ struct Placement {
     bool frameIsParent;
     WindowStates states; // under an EWMH window manager
     SizeHints hints;
+    // What a change's ConfigureNotify events are held against, to know
+    // where they put the window without measuring it (place.cpp): the
+    // client's place in its parent, and the frame window's in the root.
+    // sitsInFrameWindow: the client is the frame window's own child (or the
+    // frame window itself), so that those two events say where its inside
+    // is.
+    int32_t clientX, clientY;
+    int32_t frameWindowX, frameWindowY, frameWindowBorder;
+    bool sitsInFrameWindow;
 };
 
 // The connection and what is known of the server and its window manager.
