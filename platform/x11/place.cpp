@@ -34,16 +34,19 @@ constexpr uint32_t kSourceTool = 2; // EWMH source indication: a pager or tool
 constexpr uint32_t kNorthWest = 1; // win_gravity
 constexpr uint32_t kStatic = 10;
 
-void SendToRoot(xcb_window_t window, Atom type, const uint32_t (&data)[5]) {
+// Each request's sequence number: events it brought about come with this
+// number or a later one.
+unsigned int SendToRoot(xcb_window_t window, Atom type, const uint32_t (&data)[5]) {
     xcb_client_message_event_t message = {};
     message.response_type = XCB_CLIENT_MESSAGE;
     message.format = 32;
     message.window = window;
     message.type = AtomOf(type);
     memcpy(message.data.data32, data, sizeof data);
-    xcb_send_event(x11.connection, 0, x11.root,
-                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                   reinterpret_cast<const char*>(&message));
+    return xcb_send_event(x11.connection, 0, x11.root,
+                          XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                          reinterpret_cast<const char*>(&message))
+        .sequence;
 }
 
 // The client's changes and properties, and its frame window's changes.
@@ -162,9 +165,10 @@ enum class SizeShown { none, another, asked };
 
 // What the events showed while a change was waited for: the size, the last
 // ConfigureNotify the server sent of the client and of its frame window
-// (synthetic ones, in the root's coordinates, are passed over), and
-// whether a property that shapes the frame changed.
+// since the request (synthetic ones, in the root's coordinates, are passed
+// over), and whether a property that shapes the frame changed since.
 struct Shown {
+    unsigned int since; // the request's sequence number
     SizeShown size;
     bool clientConfigured;
     xcb_configure_notify_event_t client;
@@ -175,6 +179,9 @@ struct Shown {
 
 // Takes in what one event shows of the client and its frame window.
 void Note(const xcb_generic_event_t* event, Shown* shown) {
+    if (event->full_sequence < shown->since) {
+        return; // it came before the request
+    }
     uint8_t type = event->response_type & 0x7F;
     bool synthetic = (event->response_type & 0x80) != 0;
     if (type == XCB_CONFIGURE_NOTIFY && !synthetic) {
@@ -203,9 +210,10 @@ void Note(const xcb_generic_event_t* event, Shown* shown) {
 // leaving a state); so does the window's end or the connection's.
 // Those of the events that came with it are taken in too (the frame
 // window's change may come just after the client's).
-Shown AwaitSize(int32_t width, int32_t height, bool patient) {
+Shown AwaitSize(unsigned int request, int32_t width, int32_t height, bool patient) {
     X11Count(X11_CONFIRMATION);
     Shown shown = {};
+    shown.since = request;
     int64_t end = DeadlineNowMs() + (patient ? kStateMs : kConfirmMs);
     while (xcb_generic_event_t* event = X11Event(static_cast<int32_t>(end - DeadlineNowMs()))) {
         bool gone = IsEventFor(event, XCB_DESTROY_NOTIFY);
@@ -316,7 +324,7 @@ bool SizeAloneWillDo(uint32_t gravity, const Placement& now, const Wanted& wante
     return x == wanted.frame.x && y == wanted.frame.y;
 }
 
-void RequestConfigure(bool named, const Placement& now, const Wanted& wanted) {
+unsigned int RequestConfigure(bool named, const Placement& now, const Wanted& wanted) {
     uint16_t mask = XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT;
     uint32_t values[4] = {static_cast<uint32_t>(wanted.width),
                           static_cast<uint32_t>(wanted.height)};
@@ -329,19 +337,19 @@ void RequestConfigure(bool named, const Placement& now, const Wanted& wanted) {
                              values[1]};
         memcpy(values, moved, sizeof values);
     }
-    xcb_configure_window(x11.connection, x11.client, mask, values);
+    return xcb_configure_window(x11.connection, x11.client, mask, values).sequence;
 }
 
-void RequestMoveResize(bool named, const Placement& now, const Wanted& wanted) {
+unsigned int RequestMoveResize(bool named, const Placement& now, const Wanted& wanted) {
     constexpr uint32_t kPosition = 0x3u << 8;
     constexpr uint32_t kSize = 0x3u << 10;
     int32_t x = 0;
     int32_t y = 0;
     PositionFor(kNorthWest, now, wanted, &x, &y);
     uint32_t flags = kNorthWest | (named ? kPosition : 0) | kSize | (kSourceTool << 12);
-    SendToRoot(x11.client, NET_MOVERESIZE_WINDOW,
-               {flags, static_cast<uint32_t>(x), static_cast<uint32_t>(y),
-                static_cast<uint32_t>(wanted.width), static_cast<uint32_t>(wanted.height)});
+    return SendToRoot(x11.client, NET_MOVERESIZE_WINDOW,
+                      {flags, static_cast<uint32_t>(x), static_cast<uint32_t>(y),
+                       static_cast<uint32_t>(wanted.width), static_cast<uint32_t>(wanted.height)});
 }
 
 // Whether the step left a state that fills the screen before its request:
@@ -390,22 +398,20 @@ int32_t Resize(const Placement& now, const DeskRect& outer, StateLeft stateLeft,
     while (xcb_generic_event_t* event = awaitMove ? xcb_poll_for_event(x11.connection) : nullptr) {
         free(event);
     }
-    if (x11.canMoveResize) {
-        RequestMoveResize(named || hints.gravity != kNorthWest, now, wanted);
-    } else {
-        RequestConfigure(named, now, wanted);
-    }
+    unsigned int request =
+        x11.canMoveResize ? RequestMoveResize(named || hints.gravity != kNorthWest, now, wanted)
+                          : RequestConfigure(named, now, wanted);
     // A window manager that advertises _NET_MOVERESIZE_WINDOW may still
     // ignore it: then the plain request, once.
     Shown events = {};
     if (!sameSize) {
-        events = AwaitSize(wanted.width, wanted.height, patient);
+        events = AwaitSize(request, wanted.width, wanted.height, patient);
         if (events.size == SizeShown::none && x11.canMoveResize) {
-            RequestConfigure(named, now, wanted);
-            events = AwaitSize(wanted.width, wanted.height, patient);
+            request = RequestConfigure(named, now, wanted);
+            events = AwaitSize(request, wanted.width, wanted.height, patient);
         }
     } else if (awaitMove) {
-        AwaitSize(wanted.width, wanted.height, patient);
+        AwaitSize(request, wanted.width, wanted.height, patient);
     }
     if (!named) {
         *shown = events;
