@@ -252,6 +252,18 @@ void NoteNewSize(const DeskRect& outer, const DeskRect& shown) {
     last.shown = shown;
 }
 
+// Whether asking outer would give the window a size other than the one the
+// tree showed for the last size asked. A side the compositor raised to its
+// least (sway's 75 px floor for the 10 px step) stays there for any size up
+// to it.
+bool WouldResize(const LastPlace& last, const DeskRect& outer) {
+    auto changes = [](int32_t asked, int32_t shown, int32_t next) {
+        return next != shown && !(shown > asked && next < shown);
+    };
+    return changes(last.outer.width, last.shown.width, outer.width) ||
+           changes(last.outer.height, last.shown.height, outer.height);
+}
+
 // The outer size and, in the same command, the top-left corner where the
 // lower-left one belongs at that size (sway keeps a resized window's centre,
 // not a corner); the corner once more when the compositor gave another
@@ -259,7 +271,11 @@ void NoteNewSize(const DeskRect& outer, const DeskRect& shown) {
 bool PlaceFloating(const I3Window& window, const DeskRect& outer) {
     char action[128];
     I3Window now = window;
-    if (now.frame.outer.width != outer.width || now.frame.outer.height != outer.height) {
+    // A size the client was given this run tells what sway makes of the
+    // next: a side it raised to its least stays there.
+    bool resizes = !SameSize(now.frame.outer, outer) &&
+                   (!ClientHasTheLastWord(now) || WouldResize(ipc.last, outer));
+    if (resizes) {
         snprintf(action, sizeof action,
                  "resize set width %d px height %d px, move absolute position %d px %d px",
                  outer.width, outer.height, outer.x, outer.y);
@@ -294,18 +310,6 @@ bool PlaceTiled(const I3Window& window, const DeskRect& outer) {
     snprintf(action, sizeof action, "resize set width %d px", width);
     I3Window now = {};
     return RunOn(window, action) && ReadWindow(window.id, &now) && now.frame.outer.width == width;
-}
-
-// Whether asking outer would give the window a size other than the one the
-// tree showed for the last size asked. A side the compositor raised to its
-// least (sway's 75 px floor for the 10 px step) stays there for any size up
-// to it.
-bool WouldResize(const LastPlace& last, const DeskRect& outer) {
-    auto changes = [](int32_t asked, int32_t shown, int32_t next) {
-        return next != shown && !(shown > asked && next < shown);
-    };
-    return changes(last.outer.width, last.shown.width, outer.width) ||
-           changes(last.outer.height, last.shown.height, outer.height);
 }
 
 int Place(const DeskRect* outer, DeskFrame* confirmed) {
