@@ -3,15 +3,14 @@
 //
 // The desktop is the work area of the monitor that holds the target (or the
 // root window when there is none). A frame is a top-level client window,
-// measured by its visible frame on screen. The parts: socket.cpp (connecting within the deadline),
-// connection.cpp (the display, bounded replies and checked properties),
-// replies.cpp (reading what the server sends, on bytes alone), target.cpp
-// (which window), measure.cpp (where it is), place.cpp (resizing and
-// activating it), monitors.cpp (the monitor that holds it), workarea.cpp
-// (the part of that monitor the docks leave free), root.cpp (what
-// other desktops read from the root window). Every operation fails
-// quietly when there is no connection or the window has gone; nothing ever
-// ends the process or waits past the run's deadline.
+// measured by its visible frame on screen. The parts: connection.cpp (the
+// run's display, platform/xserver/, its atoms and window manager, checked
+// properties), target.cpp (which window), measure.cpp (where it is),
+// place.cpp (resizing and activating it), monitors.cpp (the monitor that
+// holds it), workarea.cpp (the part of that monitor the docks leave free),
+// describe.cpp (the target in a few words). Every operation fails quietly
+// when there is no connection or the window has gone; nothing ever ends
+// the process or waits past the run's deadline.
 #include <cstdio>
 #include <cstdlib>
 

@@ -1,6 +1,6 @@
-// What the parts of the X11 desktop share: the one connection, the atoms,
-// replies that never wait past the run's deadline, properties checked
-// against what the server really sent, and the target window.
+// What the parts of the X11 desktop share: the connection, the atoms,
+// properties checked against what the server really sent, the target
+// window and where it is.
 #ifndef DESKSLIM_PLATFORM_X11_X11_H
 #define DESKSLIM_PLATFORM_X11_X11_H
 
