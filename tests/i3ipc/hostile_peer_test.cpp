@@ -175,11 +175,12 @@ Outcome RunAgainst(Responder respond, const std::vector<std::string>& environmen
             }
             Answer answer = respond(type, pending.substr(14, length));
             pending.erase(0, 14 + length);
-            if (!answer.bytes.empty()) {
-                EXPECT_EQ(send(client, answer.bytes.data(), answer.bytes.size(), MSG_NOSIGNAL),
-                          static_cast<ssize_t>(answer.bytes.size()));
-            }
-            answering = !answer.hang && !answer.close;
+            // deskslim may have sent its next request before it read this
+            // answer, and closed the connection once it did.
+            bool sent = answer.bytes.empty() ||
+                        send(client, answer.bytes.data(), answer.bytes.size(), MSG_NOSIGNAL) ==
+                            static_cast<ssize_t>(answer.bytes.size());
+            answering = sent && !answer.hang && !answer.close;
             if (answer.close) {
                 close(client);
                 client = -2; // no new connection is taken
@@ -318,6 +319,38 @@ TEST(HostilePeer, OnlyNumericIdsGoIntoCommands) {
     }
 }
 
+// A reply is read only whole, as one JSON value in UTF-8 with nothing after
+// it, and no longer than any tree: else nothing is done. The longest a reply
+// may be is read.
+TEST(HostilePeer, OnlyWholeRepliesAreRead) {
+    constexpr size_t kLongest = size_t{2} << 20;
+    served_version = kI3Version;
+    const std::string tree = Tree(Window("7", true, 1280, 640));
+    const std::string named = Tree(R"({"id":7,"type":"con","focused":true,"name":")"
+                                   "\xff"
+                                   R"(","rect":{"x":1280,"y":0,"width":640,"height":1080}})");
+    const struct {
+        const char* name;
+        std::string reply;
+    } refused[] = {
+        {"something after the value", tree + " x"},
+        {"a NUL within", tree + std::string(1, '\0') + "x"},
+        {"cut short", tree.substr(0, tree.size() - 1)},
+        {"no UTF-8", named},
+        {"a byte longer than the longest", tree + std::string(kLongest + 1 - tree.size(), ' ')},
+    };
+    for (const auto& bad : refused) {
+        served = bad.reply;
+        commands.clear();
+        ExpectQuietEnd(RunAgainst(Serve), bad.name);
+        EXPECT_TRUE(commands.empty()) << bad.name << ": " << commands.front();
+    }
+    served = tree + std::string(kLongest - tree.size(), ' ');
+    commands.clear();
+    ExpectQuietEnd(RunAgainst(Serve), "the longest reply");
+    EXPECT_EQ(commands.size(), 3u);
+}
+
 struct CommandCase {
     const char* name;
     const std::string* version;
@@ -333,8 +366,10 @@ TEST(HostilePeer, CommandsAsFormatted) {
         {"a floating window on i3",
          &kI3Version,
          Tree(Window("8", false, 1280, 1920), FloatingWindow("93891177997504")),
-         {"[con_id=93891177997504] resize set width 10 px height 300 px",
-          "[con_id=93891177997504] resize set width 70 px height 300 px",
+         {"[con_id=93891177997504] resize set width 10 px height 300 px, move absolute position "
+          "1500 px 200 px",
+          "[con_id=93891177997504] resize set width 70 px height 300 px, move absolute position "
+          "1500 px 200 px",
           "[con_id=93891177997504] focus"}},
         {"a tiled window on i3",
          &kI3Version,

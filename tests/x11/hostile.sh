@@ -571,21 +571,21 @@ case_toggle_note() {
     x11_start || return 1
     open_window 400 300 100 100 || return 1
     local w=$WIN
-    check "recall before" none "$("$NOTETEST" recall)" &&
-        "$NOTETEST" remember 400 -70 &&
-        check property "_DESKSLIM_WIDTHS(CARDINAL) = 400, 4294967226" \
-            "$(xprop -id "$w" _DESKSLIM_WIDTHS)" &&
-        check recall "400 -70" "$("$NOTETEST" recall)" || return 1
+    check "read before" none "$("$NOTETEST" read)" &&
+        "$NOTETEST" keep 400 -70 &&
+        check property "_DESKSLIM_NOTE(CARDINAL) = 400, 4294967226" \
+            "$(xprop -id "$w" _DESKSLIM_NOTE)" &&
+        check read "400 -70" "$("$NOTETEST" read)" || return 1
     # A note of the wrong type or length is none.
-    xprop -id "$w" -f _DESKSLIM_WIDTHS 32i -set _DESKSLIM_WIDTHS "5, 6" &&
-        check "recall of an INTEGER note" none "$("$NOTETEST" recall)" &&
-        xprop -id "$w" -f _DESKSLIM_WIDTHS 32c -set _DESKSLIM_WIDTHS 5 &&
-        check "recall of one number" none "$("$NOTETEST" recall)" || return 1
+    xprop -id "$w" -f _DESKSLIM_NOTE 32i -set _DESKSLIM_NOTE "5, 6" &&
+        check "read of an INTEGER note" none "$("$NOTETEST" read)" &&
+        xprop -id "$w" -f _DESKSLIM_NOTE 32c -set _DESKSLIM_NOTE 5 &&
+        check "read of one number" none "$("$NOTETEST" read)" || return 1
     # Another client's note on a narrowed window: the toggle widens it no
     # further than the monitor.
-    xprop -id "$w" -remove _DESKSLIM_WIDTHS
+    xprop -id "$w" -remove _DESKSLIM_NOTE
     ends_in_time /TOGGLE && check "width after the toggle" 70 "$(width_of_inner "$w")" || return 1
-    xprop -id "$w" -f _DESKSLIM_WIDTHS 32c -set _DESKSLIM_WIDTHS "32767, 70" &&
+    xprop -id "$w" -f _DESKSLIM_NOTE 32c -set _DESKSLIM_NOTE "32767, 70" &&
         ends_in_time /TOGGLE && check "width after the forged note" 1024 "$(width_of_inner "$w")"
 }
 
