@@ -119,7 +119,7 @@ bool HasTarget() {
     session.searched = true;
     TellTakeWhy();
     session.hasTarget = session.desktop->findTarget(&session.targetId) != 0;
-    char why[128];
+    char why[256];
     snprintf(why, sizeof why, "%s", TellTakeWhy());
     if (!session.hasTarget) {
         WinTell("target: none: %s", why[0] != '\0' ? why : "the desktop names no window to act on");
@@ -338,20 +338,6 @@ bool KeepsNoteOnWindow(const Desktop* desktop) {
 }
 
 } // namespace
-
-bool DeskSessionIs(const char* name) {
-    const char* names = getenv("XDG_CURRENT_DESKTOP");
-    size_t length = strlen(name);
-    while (names != nullptr && names[0] != '\0') {
-        const char* end = strchr(names, ':');
-        size_t size = end != nullptr ? static_cast<size_t>(end - names) : strlen(names);
-        if (size == length && strncasecmp(names, name, length) == 0) {
-            return true;
-        }
-        names = end != nullptr ? end + 1 : nullptr;
-    }
-    return false;
-}
 
 extern "C" {
 

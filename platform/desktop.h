@@ -100,7 +100,8 @@ extern const size_t desktopCount;
 
 /* True when $XDG_CURRENT_DESKTOP, the session's desktop names separated by
  * colons ("ubuntu:GNOME"), holds name, in any case: how a desktop reached
- * over the session bus knows its session before it connects. */
+ * over the session bus knows its session before it connects
+ * (platform/session.cpp). */
 bool DeskSessionIs(const char* name);
 
 #endif

@@ -66,10 +66,13 @@ int counted[X11_COUNTED];
 #endif
 
 // What deskslim needs to know of the server before it asks anything else:
-// the monitor extensions it has and every atom deskslim knows, asked for
-// together.
-void LearnServer() {
+// the monitor extensions it has, whether it is Xwayland, and every atom
+// deskslim knows, asked for together.
+bool LearnServer() {
     X11AskMonitorExtensions(x11.connection);
+    static const char kXwayland[] = "XWAYLAND";
+    xcb_query_extension_cookie_t xwaylandCookie =
+        xcb_query_extension(x11.connection, sizeof kXwayland - 1, kXwayland);
     xcb_intern_atom_cookie_t cookies[kAtomCount];
     for (int i = 0; i < kAtomCount; i++) {
         cookies[i] = xcb_intern_atom(x11.connection, 0,
@@ -83,6 +86,10 @@ void LearnServer() {
         free(reply);
     }
     x11.monitorExtensions = X11TakeMonitorExtensions(x11.connection, answered);
+    auto* xwayland = static_cast<xcb_query_extension_reply_t*>(X11Reply(xwaylandCookie.sequence));
+    bool isXwayland = xwayland != nullptr && xwayland->present != 0;
+    free(xwayland);
+    return isXwayland;
 }
 
 // An EWMH window manager runs while its check window, named on the root,
@@ -112,8 +119,9 @@ void X11Attach(const X11Display& display) {
     x11.root = display.root;
     x11.width = display.width;
     x11.height = display.height;
-    LearnServer();
+    bool isXwayland = LearnServer();
     FindWindowManager();
+    X11LearnWayland(isXwayland);
 }
 
 void X11Disconnect() {

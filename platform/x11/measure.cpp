@@ -1,7 +1,8 @@
 // Where the target is on screen. The visible frame is the client's inside
 // with the window manager's decoration around it: _NET_FRAME_EXTENTS while
 // an EWMH window manager runs (a dead one leaves its extents behind), else
-// the reparenting frame the client sits in. A client that draws its own
+// the reparenting frame the client sits in; with neither, in a Wayland
+// session, what the compositor is known to draw. A client that draws its own
 // decoration draws an invisible shadow around it too (_GTK_FRAME_EXTENTS);
 // that is not part of what the user sees, so it is taken off. With the
 // geometry come the states and size hints that limit a change of it.
@@ -101,6 +102,9 @@ bool MeasureWindow(Placement* placement) {
                        inner.height + 2 * border};
         }
         FrameMargins(inner, p.frame, &p);
+        if (!(x11.ewmh && extents.count >= 4) && !framed) {
+            X11AddHiddenDecoration(&p);
+        }
         if (shadow.count >= 4) {
             int32_t left = Extent(shadow.values[0]), right = Extent(shadow.values[1]);
             int32_t top = Extent(shadow.values[2]), bottom = Extent(shadow.values[3]);

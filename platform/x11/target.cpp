@@ -1,8 +1,9 @@
 // Which window deskslim acts on: the one the user works in. That is the
 // window that has the keyboard focus, when it is a normal window the user
 // can see on the current desktop; else the window manager's active window
-// when it is one; otherwise the topmost such window in the server's own
-// stacking order, which no window manager can leave stale. Window managers
+// when it is one; otherwise, but in a Wayland session (xwayland.cpp), the
+// topmost such window in the server's own stacking order, which no window
+// manager can leave stale. Window managers
 // put each client into a frame: a window is mapped to its client the ICCCM
 // way, as the nearest of it and its ancestors that carries WM_STATE, or as
 // the window below its frame that does.
@@ -283,6 +284,18 @@ bool TakeTopmostWindow(const CurrentDesktop& desktop) {
     return found;
 }
 
+// The target taken, with why, unless the compositor of a Wayland session
+// names another window active.
+bool TakenIfTheCompositorAgrees(const char* why) {
+    if (!X11CompositorAgrees()) {
+        x11.client = XCB_WINDOW_NONE;
+        x11.frame = XCB_WINDOW_NONE;
+        return false;
+    }
+    TellWhy("%s", why);
+    return true;
+}
+
 } // namespace
 
 // The focus, and an EWMH window manager's active window and current
@@ -318,12 +331,15 @@ bool FindTargetWindow() {
     }
     xcb_window_t focusedClient = XCB_WINDOW_NONE;
     if (TakeFocusedWindow(focused, desktop, &focusedClient)) {
-        TellWhy("the focused window");
-        return true;
+        return TakenIfTheCompositorAgrees("the focused window");
     }
     if (active != focusedClient && TakeActiveWindow(active, desktop)) {
-        TellWhy("the window manager's active window");
-        return true;
+        return TakenIfTheCompositorAgrees("the window manager's active window");
+    }
+    // In a Wayland session the window in use may be a Wayland one, which
+    // the X server does not see: the topmost X window is not it.
+    if (x11.xwayland) {
+        return X11TellWaylandWindow();
     }
     if (TakeTopmostWindow(desktop)) {
         TellWhy("the topmost normal window shown");

@@ -27,7 +27,7 @@ int Open(int /*forced*/) {
     }
     X11Attach(*display);
     if (TellWanted()) {
-        char manager[96];
+        char manager[160];
         X11DescribeWindowManager(manager, sizeof manager);
         TellWhy("on %s, %s", getenv("DISPLAY"), manager);
     }

@@ -8,6 +8,7 @@
 #include <xcb/xcb.h>
 
 #include "platform/desktop.h"
+#include "platform/wayland/wayland.h"
 #include "platform/x11/monitors.h"
 #include "platform/xserver/display.h"
 
@@ -109,6 +110,11 @@ struct X11 {
     bool canMoveResize;   // it takes _NET_MOVERESIZE_WINDOW
     bool canActivate;     // it takes _NET_ACTIVE_WINDOW
     X11MonitorExtensions monitorExtensions;
+    // The server is Xwayland (it offers the XWAYLAND extension), or the
+    // session a Wayland one: the compositor of that session, as far as it
+    // is known (xwayland.cpp); null on X11.
+    bool xwayland;
+    const WaylandCompositor* compositor;
     xcb_window_t client;  // the target: the window the application draws
     xcb_window_t frame;   // its ancestor just below the root (the client itself when none)
     xcb_window_t watched; // the window whose events are selected
@@ -160,6 +166,21 @@ bool PropertyHas(const Property& property, uint32_t value);
 // target.cpp
 bool FindTargetWindow();
 
+// xwayland.cpp
+// Learns whether this is Xwayland or a Wayland session, and its compositor.
+void X11LearnWayland(bool xwaylandExtension);
+// In a Wayland session, with the target found among the X windows: false,
+// with the reason told, when the compositor names another toplevel
+// activated (a Wayland window); true when it names the target, or cannot
+// say.
+bool X11CompositorAgrees();
+// In a Wayland session, when no X window has the focus or is active: why
+// nothing is done, told with what reaches the window in use. False.
+bool X11TellWaylandWindow();
+// Adds what the compositor draws around the target unknown to X to the
+// margins of a placement measured without frame extents or a frame window.
+void X11AddHiddenDecoration(Placement* placement);
+
 // measure.cpp
 // Measures the target into placement: one round trip.
 bool MeasureWindow(Placement* placement);
@@ -180,6 +201,18 @@ DeskRect X11WorkAreaOf(const DeskRect& monitor);
 
 // describe.cpp
 void X11DescribeTarget(char* text, size_t size);
+// A window's names as a compositor shows them: its title as its bytes came
+// (_NET_WM_NAME, else WM_NAME) and as told (WM_NAME, Latin-1 as UTF-8), and
+// the two parts of WM_CLASS; each cut to its size.
+struct X11Names {
+    char title[256];
+    char printableTitle[256];
+    char instance[128];
+    char kind[128];
+};
+void X11ReadNames(xcb_window_t window, X11Names* names);
 void X11DescribeWindowManager(char* text, size_t size);
+// The name the EWMH window manager gives itself; empty when there is none.
+void X11ReadWindowManagerName(char* name, size_t size);
 
 #endif
