@@ -4,6 +4,7 @@
 # less, and that it carries its SONAME.
 #   exports.sh LIBRARY SONAME HEADER...
 set -euo pipefail
+. "$(dirname "$0")/../scripts/sandbox.sh"
 library=$1
 soname=$2
 shift 2

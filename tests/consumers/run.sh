@@ -6,6 +6,7 @@
 #   run.sh BUILD_DIR WORK_DIR
 #   run.sh --installed WORK_DIR
 set -euo pipefail
+. "$(dirname "$0")/../../scripts/sandbox.sh" # CMake reads a package registry in the home
 here=$(cd "$(dirname "$0")" && pwd)
 build=$1
 work=$2

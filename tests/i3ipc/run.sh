@@ -7,7 +7,8 @@
 # case runs its steps several times in a row: sway gives a floating window
 # the size its client commits, when the client commits it.
 #   run.sh i3|sway DESKSLIM TESTWINDOW [TEST...]
-set -uo pipefail
+set -euo pipefail
+. "$(dirname "$0")/../../scripts/sandbox.sh"
 COMPOSITOR=$1
 DESKSLIM=$2
 TESTWINDOW=$3
@@ -75,7 +76,6 @@ sway)
     exit 2
     ;;
 esac
-on_exit 'after_test; rm -rf "$WORK"'
 TILED_STRIP=${TABLE[tiled_least]}
 [ "$TILED_STRIP" -gt 70 ] || TILED_STRIP=70 # a tiled window narrowed to 70 px
 

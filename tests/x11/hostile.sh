@@ -6,7 +6,8 @@
 # Each case ends with exit code 1, prints nothing, keeps within the run's
 # deadline, and leaves the geometry xwininfo shows.
 #   hostile.sh DESKSLIM TESTWINDOW FAKEWM FAKESERVER NOTETEST CASE
-set -uo pipefail
+set -euo pipefail
+. "$(dirname "$0")/../../scripts/sandbox.sh"
 DESKSLIM=$1
 TESTWINDOW=$2
 FAKEWM=$3
@@ -16,7 +17,6 @@ CASE=$6
 WM=
 . "$(dirname "$0")/lib.sh"
 WORK=$(mktemp -d) # what the fake peers print
-on_exit 'stop_display; rm -rf "$WORK"'
 
 BOUND_MS=3000 # the run's 2 s deadline and the start of a process
 

@@ -8,7 +8,8 @@
 # WM is one of WM_NAMES (scripts/wm.sh). What the window manager itself does
 # to a window (a state it keeps or lacks) is allowed as its limit
 # below, and written in the README.
-set -uo pipefail
+set -euo pipefail
+. "$(dirname "$0")/../../scripts/sandbox.sh"
 WM=$1
 DESKSLIM=$2
 TESTWINDOW=$3
@@ -230,7 +231,6 @@ test_size_increments() {
 cases=(test_narrow test_size test_restore test_maximized test_fullscreen test_two_windows
     test_focus_only test_static_gravity test_size_increments)
 
-on_exit stop_display
 x11_start "${SCREEN_WIDTH}x768" && wm_start "$WM" || exit 1
 # The pointer starts in the middle of the screen, where a window that opens
 # under it gets the focus from a window manager whose focus follows it

@@ -3,7 +3,8 @@
 # no window manager, one display for each test, judged with standard X
 # clients.
 #   run.sh openbox|bare DESKSLIM TESTWINDOW [TEST...]
-set -uo pipefail
+set -euo pipefail
+. "$(dirname "$0")/../../scripts/sandbox.sh"
 . "$(dirname "$0")/lib.sh"
 display_form "$1"
 DESKSLIM=$2
@@ -12,7 +13,6 @@ shift 3
 ONLY=("$@")
 
 WORK=$(mktemp -d) # logs of the windows' events
-on_exit 'stop_display; rm -rf "$WORK"'
 
 # The inner widths the window went through, from its ConfigureNotify events.
 # xev is listening once it reports a property the test sets.

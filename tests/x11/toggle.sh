@@ -3,7 +3,8 @@
 # displays, with openbox and with no window manager, judged with xwininfo
 # and xprop. The toggle's note lives in a private runtime folder.
 #   toggle.sh openbox|bare DESKSLIM TESTWINDOW VERSION [TEST...]
-set -uo pipefail
+set -euo pipefail
+. "$(dirname "$0")/../../scripts/sandbox.sh"
 . "$(dirname "$0")/lib.sh"
 display_form "$1"
 DESKSLIM=$2
@@ -12,10 +13,8 @@ VERSION=$4
 shift 4
 ONLY=("$@")
 
-RUNTIME=$(mktemp -d)
-export XDG_RUNTIME_DIR=$RUNTIME
+RUNTIME=$XDG_RUNTIME_DIR # the sandbox's own
 RUN_PIDS=() # the runs of a round started together
-on_exit 'stop_pids "${RUN_PIDS[@]}"; stop_display; rm -rf "$RUNTIME"'
 
 # toggle_to WINDOW WIDTH CORNER [ARGS...]: one toggle, to the width given,
 # the corner kept.
