@@ -164,19 +164,7 @@ test_fullscreen() {
 }
 
 # The user works in the older of two windows: that one is narrowed.
-test_two_windows() {
-    local first second secondWidth
-    open_window 300 200 50 50 || return 1
-    first=$WIN
-    open_window 300 200 500 300 || return 1
-    second=$WIN
-    secondWidth=$(width_of "$second") || return 1
-    make_active "$first" || return 1
-    run_deskslim || return 1
-    check "width of the active window" "$STRIP_WIDTH" "$(width_of "$first")" &&
-        check "width of the other window" "$secondWidth" "$(width_of "$second")" &&
-        check "active window" "$first" "$(active_window)"
-}
+test_two_windows() { narrows_the_older_of_two "$STRIP_WIDTH" make_active; }
 
 # The user gave one of two terminals the focus (xdotool), and the other
 # stays on top: the one with the focus is narrowed. Where the window manager

@@ -6,9 +6,7 @@
 set -euo pipefail
 . "$(dirname "$0")/../../scripts/sandbox.sh"
 . "$(dirname "$0")/lib.sh"
-display_form "$1"
-DESKSLIM=$2
-TESTWINDOW=$3
+display_form "$@"
 VERSION=$4
 shift 4
 ONLY=("$@")
