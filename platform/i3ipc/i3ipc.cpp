@@ -231,6 +231,8 @@ void NoteNewSize(const DeskRect& outer, const DeskRect& shown) {
     last.shown = shown;
 }
 
+bool WouldResize(const LastPlace& last, const DeskRect& outer);
+
 // The outer size, then the lower-left corner at the outer size the
 // compositor gave; true when the tree shows the corner where it belongs.
 bool PlaceFloating(const I3Window& window, const DeskRect& outer) {
@@ -244,6 +246,12 @@ bool PlaceFloating(const I3Window& window, const DeskRect& outer) {
         }
         if (ClientHasTheLastWord(now) && !SameSize(now.frame.outer, window.frame.outer)) {
             NoteNewSize(outer, now.frame.outer);
+        } else if (ClientHasTheLastWord(now) && WouldResize(ipc.last, outer) &&
+                   DeadlineNowMs() - ipc.last.changedMs < kClientAnswerMs) {
+            // The size from before, where a new one was due: the client's
+            // late answer to the size before came in between and undid this
+            // one, which is then the size to check before the run ends.
+            NoteNewSize(outer, outer);
         }
     }
     int32_t top = DeskCoordinate(int64_t{outer.y} + outer.height - now.frame.outer.height);
