@@ -18,6 +18,7 @@
 #   . scripts/sandbox.sh                  first thing in a script: runs the
 #                                         script again in a sandbox of its
 #                                         own, unless it runs in one already
+set -euo pipefail
 
 # sandbox_init VARIABLE_COUNT NAME=VALUE... COMMAND...: the sandbox's first
 # process: makes the private /tmp and the home, then runs COMMAND with only
@@ -77,7 +78,6 @@ sandbox_exec() {
 }
 
 if [ "${BASH_SOURCE[0]}" = "$0" ]; then
-    set -euo pipefail
     [ $# -gt 0 ] || { echo "usage: scripts/sandbox.sh COMMAND [ARG...]" >&2; exit 2; }
     sandbox_exec "$@"
 fi
