@@ -458,19 +458,19 @@ case_toggle_note() {
     local w=$WIN
     check "recall before" none "$("$NOTETEST" recall)" &&
         "$NOTETEST" remember 400 -70 &&
-        check property "_DESKSLIM_WIDTHS(CARDINAL) = 400, 4294967226" \
-            "$(xprop -id "$w" _DESKSLIM_WIDTHS)" &&
+        check property "$NOTE_PROPERTY(CARDINAL) = 400, 4294967226" \
+            "$(xprop -id "$w" "$NOTE_PROPERTY")" &&
         check recall "400 -70" "$("$NOTETEST" recall)" || return 1
     # A note of the wrong type or length is none.
-    xprop -id "$w" -f _DESKSLIM_WIDTHS 32i -set _DESKSLIM_WIDTHS "5, 6" &&
+    xprop -id "$w" -f "$NOTE_PROPERTY" 32i -set "$NOTE_PROPERTY" "5, 6" &&
         check "recall of an INTEGER note" none "$("$NOTETEST" recall)" &&
-        xprop -id "$w" -f _DESKSLIM_WIDTHS 32c -set _DESKSLIM_WIDTHS 5 &&
+        xprop -id "$w" -f "$NOTE_PROPERTY" 32c -set "$NOTE_PROPERTY" 5 &&
         check "recall of one number" none "$("$NOTETEST" recall)" || return 1
     # Another client's note on a narrowed window: the toggle widens it no
     # further than the monitor.
-    xprop -id "$w" -remove _DESKSLIM_WIDTHS
+    xprop -id "$w" -remove "$NOTE_PROPERTY"
     ends_in_time /TOGGLE && check "width after the toggle" 70 "$(width_of_inner "$w")" || return 1
-    xprop -id "$w" -f _DESKSLIM_WIDTHS 32c -set _DESKSLIM_WIDTHS "32767, 70" &&
+    xprop -id "$w" -f "$NOTE_PROPERTY" 32c -set "$NOTE_PROPERTY" "32767, 70" &&
         ends_in_time /TOGGLE && check "width after the forged note" 1024 "$(width_of_inner "$w")"
 }
 

@@ -29,6 +29,9 @@ bounded_query() {
 
 rect_of() { x11_geometry "$1"; }
 
+# The X property that holds /TOGGLE's note on a window.
+NOTE_PROPERTY=_DESKSLIM_WIDTHS
+
 # display_form openbox|bare DESKSLIM TESTWINDOW ...: the first arguments of
 # the scripts that run each test on a display of its own, with openbox or
 # with no window manager: LABEL is the word, WM the window manager or empty.

@@ -89,7 +89,7 @@ test_other_windows_keep_their_own_note() {
 # of zeros is none).
 note_of() {
     local note
-    note=$(xprop -id "$1" _DESKSLIM_WIDTHS 2>/dev/null | sed -n 's/.*(CARDINAL) = //p')
+    note=$(xprop -id "$1" "$NOTE_PROPERTY" 2>/dev/null | sed -n 's/.*(CARDINAL) = //p')
     [ -n "$note" ] && [ "$note" != "0, 0" ] || note=none
     echo "$note"
 }
