@@ -30,9 +30,12 @@
     F(is_ready)                                                                                    \
     F(message_append)                                                                              \
     F(message_appendv)                                                                             \
+    F(message_enter_container)                                                                     \
+    F(message_exit_container)                                                                      \
     F(message_get_sender)                                                                          \
     F(message_new_method_call)                                                                     \
     F(message_read)                                                                                \
+    F(message_skip)                                                                                \
     F(message_unref)                                                                               \
     F(object_vtable_format)                                                                        \
     F(open_user)                                                                                   \

@@ -8,6 +8,7 @@
 namespace {
 
 int64_t deadlineMs = 0;
+int32_t reservedMs = 0;
 
 } // namespace
 
@@ -19,11 +20,16 @@ int64_t DeadlineNowMs() {
 
 void DeadlineStart() {
     deadlineMs = DeadlineNowMs() + DEADLINE_RUN_MS;
+    reservedMs = 0;
 }
 
 int32_t DeadlineLeftMs() {
     return static_cast<int32_t>(
-        std::clamp<int64_t>(deadlineMs - DeadlineNowMs(), 0, DEADLINE_RUN_MS));
+        std::clamp<int64_t>(deadlineMs - reservedMs - DeadlineNowMs(), 0, DEADLINE_RUN_MS));
+}
+
+void DeadlineReserve(int32_t ms) {
+    reservedMs = std::clamp(ms, 0, DEADLINE_RUN_MS);
 }
 
 int32_t DeadlineBoundMs(int32_t bound) {

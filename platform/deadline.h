@@ -14,6 +14,11 @@ void DeadlineStart(void);
 /* Milliseconds left before the deadline, 0 once it has passed. */
 int32_t DeadlineLeftMs(void);
 
+/* Keeps the last ms of the deadline back from every wait, until called
+ * again (0: none): time for a step that must still be done when others
+ * fail. */
+void DeadlineReserve(int32_t ms);
+
 /* The shorter of bound and the time left: what one wait may take. */
 int32_t DeadlineBoundMs(int32_t bound);
 

@@ -34,6 +34,8 @@ constexpr HWND kDesktopWindow = 0x10;
 constexpr HWND kFrame = 0x20;
 constexpr HWND kClient = 0x21;
 constexpr HWND kTitleBar = 0x22;
+// The end of the deadline kept for giving a frame back when a step fails.
+constexpr int32_t kGiveBackMs = 400;
 
 struct Session {
     const Desktop* desktop; // null: not connected
@@ -46,6 +48,15 @@ struct Session {
     // query until the next place reads it, instead of asking the desktop.
     bool hasFrame;
     DeskFrame frame;
+    // The frame as first measured, which a run that fails after it changed
+    // the frame gives back; whether a place was asked, and whether the
+    // frame was given back.
+    bool hasStart;
+    DeskRect start;
+    bool asked;
+    int32_t askedWidth;  // the width the last place asked for
+    int32_t placedWidth; // the width the last place confirmed; 0: none
+    bool givenBack;
 };
 
 Session session;
@@ -142,6 +153,10 @@ bool MeasureFrame(DeskFrame* frame) {
             return false;
         }
         session.hasFrame = true;
+        if (!session.hasStart) {
+            session.start = session.frame.outer;
+            session.hasStart = true;
+        }
     }
     *frame = session.frame;
     return true;
@@ -223,7 +238,7 @@ void KeepWidenedFrameIn(DeskRect* want, const DeskRect& was) {
 
 // Sizes keep the frame's lower-left corner (a widened frame stays within the
 // desktop window); a move puts that corner at (x, y) in the desktop window.
-bool PlaceFrame(int32_t x, int32_t y, int32_t cx, int32_t cy, uint32_t flags) {
+bool AskPlace(int32_t x, int32_t y, int32_t cx, int32_t cy, uint32_t flags) {
     DeskFrame frame = {};
     if (!MeasureFrame(&frame)) {
         return false;
@@ -250,6 +265,8 @@ bool PlaceFrame(int32_t x, int32_t y, int32_t cx, int32_t cy, uint32_t flags) {
     }
     TellRect("frame: asked", want);
     TellTakeWhy();
+    session.asked = true;
+    session.askedWidth = want.width;
     DeskFrame confirmed = {};
     bool placed = session.desktop->place(&want, &confirmed) != 0;
     char why[128];
@@ -258,6 +275,7 @@ bool PlaceFrame(int32_t x, int32_t y, int32_t cx, int32_t cy, uint32_t flags) {
     // the next query measures again.
     session.hasFrame = placed;
     session.frame = confirmed;
+    session.placedWidth = placed ? confirmed.outer.width : session.placedWidth;
     DeskFrame now = confirmed;
     if (placed || (TellWanted() && MeasureFrame(&now))) {
         TellRect(memcmp(&now.outer, &want, sizeof want) == 0 ? "frame: confirmed"
@@ -266,6 +284,54 @@ bool PlaceFrame(int32_t x, int32_t y, int32_t cx, int32_t cy, uint32_t flags) {
     }
     if (!placed) {
         WinTell("frame: placing failed: %s", why[0] != '\0' ? why : "the desktop refused");
+    }
+    return placed;
+}
+
+// Whether a failed step left the frame as the step before it asked for or
+// made it, or the desktop does not say: a window that took a size of its
+// own near the one asked (whole character cells) did take the step.
+bool LeftAsBefore(int32_t askedBefore, int32_t placedBefore) {
+    DeskFrame now = {};
+    return !MeasureFrame(&now) || now.outer.width == askedBefore || now.outer.width == placedBefore;
+}
+
+// A step that fails after an earlier one changed the frame (the 10 px step)
+// would leave it half done, a strip: where the desktop still answers, it
+// gets back the frame it had before the run, in the time kept for that.
+void GiveBack() {
+    session.givenBack = true;
+    DeadlineReserve(0);
+    if (!session.hasStart) {
+        return;
+    }
+    TellRect("frame: asked back", session.start);
+    TellTakeWhy();
+    DeskFrame confirmed = {};
+    bool placed = session.desktop->place(&session.start, &confirmed) != 0;
+    const char* why = TellTakeWhy();
+    session.hasFrame = placed;
+    session.frame = confirmed;
+    if (placed) {
+        TellRect("frame: given back", confirmed.outer);
+    } else {
+        WinTell("frame: not given back: %s", why[0] != '\0' ? why : "the desktop refused");
+    }
+}
+
+// One step of the run; after a failed step nothing more is changed.
+bool PlaceFrame(int32_t x, int32_t y, int32_t cx, int32_t cy, uint32_t flags) {
+    if (session.givenBack) {
+        WinTell("frame: left as it was before the run");
+        return false;
+    }
+    bool changedBefore = session.asked;
+    int32_t askedBefore = session.askedWidth;
+    int32_t placedBefore = session.placedWidth;
+    DeadlineReserve(kGiveBackMs);
+    bool placed = AskPlace(x, y, cx, cy, flags);
+    if (!placed && changedBefore && LeftAsBefore(askedBefore, placedBefore)) {
+        GiveBack();
     }
     return placed;
 }
@@ -436,6 +502,10 @@ BOOL WinSetFrameMemory(HWND hwnd, const FRAMEMEMORY* memory) {
         return 0;
     }
     if (!DeskNoteIsNone(*memory) && !DeskNoteIsValid(*memory)) {
+        return 0;
+    }
+    if (session.givenBack) {
+        WinTell("note: left as it was: the frame was given back");
         return 0;
     }
     bool onWindow = KeepsMemoryOnWindow(session.desktop);

@@ -9,10 +9,10 @@
 #include <unistd.h>
 
 #include "platform/desktop.h"
+#include "platform/userfolder.h"
 
 namespace {
 
-constexpr char kFolder[] = "deskslim";
 constexpr int kMostDigits = 5; // a width needs no more
 
 // The file's name within the folder: the desktop's name, which must be a
@@ -34,37 +34,6 @@ bool FileName(const char* desktop, uint64_t target, char* name, size_t size) {
 }
 
 } // namespace
-
-int MemoryFileFolder(bool make) {
-    const char* runtime = getenv("XDG_RUNTIME_DIR");
-    if (runtime == nullptr || runtime[0] != '/') {
-        return -1;
-    }
-    int parent = open(runtime, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (parent < 0) {
-        return -1;
-    }
-    if (make && mkdirat(parent, kFolder, 0700) != 0 && errno != EEXIST) {
-        close(parent);
-        return -1;
-    }
-    int folder = openat(parent, kFolder, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    close(parent);
-    struct stat status = {};
-    if (folder < 0 || fstat(folder, &status) != 0 || !S_ISDIR(status.st_mode) ||
-        status.st_uid != geteuid()) {
-        if (folder >= 0) {
-            close(folder);
-        }
-        return -1;
-    }
-    // A umask may have taken bits away; the folder is this user's own.
-    if ((status.st_mode & 0777) != 0700 && fchmod(folder, 0700) != 0) {
-        close(folder);
-        return -1;
-    }
-    return folder;
-}
 
 namespace {
 
@@ -143,7 +112,7 @@ bool MemoryFileRecall(const char* desktop, uint64_t target, FRAMEMEMORY* memory)
     if (!FileName(desktop, target, name, sizeof name)) {
         return false;
     }
-    int folder = MemoryFileFolder(false);
+    int folder = UserFolderOpen(false);
     if (folder < 0) {
         return false;
     }
@@ -158,7 +127,7 @@ bool MemoryFileRemember(const char* desktop, uint64_t target, const FRAMEMEMORY*
     if (!FileName(desktop, target, name, sizeof name)) {
         return false;
     }
-    int folder = MemoryFileFolder(!forget);
+    int folder = UserFolderOpen(!forget);
     if (folder < 0) {
         return forget; // no folder: nothing to forget
     }

@@ -1,9 +1,8 @@
 // What a toggle keeps of a frame, kept in a file for desktops that cannot
 // keep it on the window itself: $XDG_RUNTIME_DIR/deskslim/NAME-ID, where
-// NAME is the desktop's and ID the target's. The folder is the user's
-// alone (0700) and each file too (0600); neither is followed through a
-// link, and without a runtime folder nothing is kept. The run's lock
-// (platform/lock.h) lives in the same folder.
+// NAME is the desktop's and ID the target's, in the user's own folder
+// (platform/userfolder.h); each file is the user's alone (0600), never
+// followed through a link. Without that folder nothing is kept.
 #ifndef DESKSLIM_PLATFORM_MEMORYFILE_H
 #define DESKSLIM_PLATFORM_MEMORYFILE_H
 
@@ -19,10 +18,5 @@ bool MemoryFileRecall(const char* desktop, uint64_t target, FRAMEMEMORY* memory)
 /* Keeps memory in the target's file, or removes the file when memory is
  * all zeros; false when it could not. The caller has checked the note. */
 bool MemoryFileRemember(const char* desktop, uint64_t target, const FRAMEMEMORY* memory);
-
-/* The folder itself, opened as a directory and made first when make is
- * true; -1 when there is no runtime folder, or the folder is not a
- * directory of this user's alone. The caller closes it. */
-int MemoryFileFolder(bool make);
 
 #endif

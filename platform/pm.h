@@ -6,6 +6,7 @@
 #ifndef DESKSLIM_PLATFORM_PM_H
 #define DESKSLIM_PLATFORM_PM_H
 
+#include <stddef.h>
 #include <stdint.h>
 
 #ifdef __cplusplus
@@ -84,6 +85,12 @@ void WinTell(const char* format, ...)
     __attribute__((format(printf, 1, 2)))
 #endif
     ;
+
+/* deskslim's own call in PM's style, not PM's: the kinds of desktop this
+ * program was built to work on, in the order they are tried, as one line
+ * of comma-separated names ("i3/sway, GNOME, KWin, X11") in text, cut to
+ * size bytes with its NUL, for "--version". */
+void WinQueryDesktopKinds(char* text, size_t size);
 
 /* DosExit actions */
 #define EXIT_THREAD 0u

@@ -62,38 +62,40 @@ chroot_mirror() {
     echo "${mirror%/}"
 }
 
-# chroot_root RELEASE PACKAGE...: sets CHROOT_ROOT to a root of that Debian
-# release with the packages installed. Made once, kept under $CHROOT_CACHE
-# in a folder named by a hash of the release, the package list and the way
-# it is made (chroot_make), so that a change to either makes it anew; the
-# roots it replaces are removed. Made in a temporary folder and moved in
-# place only when complete, so that an interrupted run leaves nothing a
-# later one trusts. Holds a shared lock on the cache while this script
-# runs, so that no other run removes the root in use.
+# chroot_root RELEASE[/PURPOSE] PACKAGE...: sets CHROOT_ROOT to a root of
+# that Debian release with the packages installed. Made once, kept under
+# $CHROOT_CACHE in a folder named by the release and purpose and a hash of
+# them, the package list and the way it is made (chroot_make), so that a
+# change to either makes it anew; the roots of that release and purpose it
+# replaces are removed, those of other purposes kept. Made in a temporary
+# folder and moved in place only when complete, so that an interrupted run
+# leaves nothing a later one trusts. Holds a shared lock on it while this
+# script runs, so that no other run removes the root in use.
 chroot_root() {
-    local release=$1
+    local name=${1/\//-} release=${1%%/*}
     shift
     local roots=$CHROOT_CACHE/roots key
-    key=$({ echo "$release"; printf '%s\n' "$@" | sort -u; declare -f chroot_make; } | sha256sum | cut -c1-16)
+    key=$({ echo "$name"; printf '%s\n' "$@" | sort -u; declare -f chroot_make; } | sha256sum | cut -c1-16)
     mkdir -p "$roots" "$CHROOT_CACHE/debs/$release"
-    CHROOT_ROOT=$roots/$release-$key
-    exec {CHROOT_LOCK}>"$roots/$release.lock"
+    CHROOT_ROOT=$roots/$name-$key
+    exec {CHROOT_LOCK}>"$roots/$name.lock"
     flock -s "$CHROOT_LOCK"
     [ -d "$CHROOT_ROOT" ] && return 0
     # Made under the exclusive lock: a second run waits for the first's root.
     flock -x "$CHROOT_LOCK"
-    # Roots of other package lists, and what interrupted runs left.
-    local old
-    for old in "$roots/$release"-* "$roots/.$release"-*; do
+    # Roots of other package lists, and what interrupted runs left (the
+    # hash has 16 characters, mktemp's suffix 6).
+    local old hash=????????????????
+    for old in "$roots/$name-"$hash "$roots/.$name-"$hash.??????; do
         if [ -d "$old" ] && [ "$old" != "$CHROOT_ROOT" ]; then
             chroot_remove "$old" || return 1
         fi
     done
-    rm -f "$roots/.$release"-*.log
+    rm -f "$roots/.$name-"$hash.??????.log
     if [ ! -d "$CHROOT_ROOT" ]; then
         local mirror part
         mirror=$(chroot_mirror) || return 1
-        part=$(mktemp -d "$roots/.$release-$key.XXXXXX")
+        part=$(mktemp -d "$roots/.$name-$key.XXXXXX")
         echo "Making a Debian $release root from $mirror in $CHROOT_ROOT"
         if ! chroot_make "$part" "$release" "$mirror" "$@" >"$part.log" 2>&1; then
             echo "making the $release root failed; the end of its log:" >&2
@@ -124,9 +126,9 @@ chroot_make() {
         export DEBIAN_FRONTEND=noninteractive
         echo force-unsafe-io >/etc/dpkg/dpkg.cfg.d/unsafe-io
         echo "man-db man-db/auto-update boolean false" | debconf-set-selections
-        apt-get update -qq &&
-            apt-get install -y -qq --no-install-recommends "$@" &&
-            apt-get autoclean -qq' sh "$@"
+        apt-get -o DPkg::Lock::Timeout=600 update -qq &&
+            apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends "$@" &&
+            apt-get -o DPkg::Lock::Timeout=600 autoclean -qq' sh "$@"
 }
 
 # chroot_mounts DIR: what this machine has mounted on DIR or inside it,
@@ -153,9 +155,11 @@ chroot_remove() {
 # chroot_run ROOT SOURCE COMMAND...: runs the command in the root, as root,
 # with a clean environment, in private mount, PID, IPC and network
 # namespaces; ends with the command's exit code. With a SOURCE folder (a git
-# checkout), its files are copied to /src, the command's working folder.
-# The root itself is left as it is: the command writes to an overlay that
-# is thrown away after it.
+# checkout), its files are copied to /src, the command's working folder;
+# with CHROOT_INPUT naming a folder, its files are copied to /input. The
+# command's standard output is the way out for what it makes. The root
+# itself is left as it is: the command writes to an overlay that is thrown
+# away after it.
 chroot_run() {
     chroot_enter "$1" "$2" "" "${@:3}"
 }
@@ -193,8 +197,8 @@ chroot_enter() {
     # every process of the namespaces. unshare itself waits out Ctrl-C.
     setpriv --pdeathsig KILL unshare "${namespaces[@]}" bash -c "$(declare -f chroot_mount)"'
         set -e
-        root=$1 source=$2 debs=$3 work=$4
-        shift 4
+        root=$1 source=$2 debs=$3 work=$4 input=$5
+        shift 5
         if [ -z "$debs" ]; then
             mkdir "$work/upper" "$work/work" "$work/merged"
             mount -t overlay overlay -o "lowerdir=$root,upperdir=$work/upper,workdir=$work/work" \
@@ -204,6 +208,10 @@ chroot_enter() {
         fi
         chroot_mount "$root"
         [ -z "$debs" ] || mount --bind "$debs" "$root/var/cache/apt/archives"
+        if [ -z "$debs" ] && [ -n "$input" ]; then
+            mkdir "$root/input"
+            cp -R --preserve=mode,timestamps "$input/." "$root/input/"
+        fi
         dir=/
         if [ -n "$source" ]; then
             mkdir -p "$root/src"
@@ -220,7 +228,7 @@ chroot_enter() {
         trap "exit 130" INT
         trap "exit 143" TERM
         wait "$!"' \
-        bash "$root" "$source" "$debs" "$work" "$@" || status=$?
+        bash "$root" "$source" "$debs" "$work" "${CHROOT_INPUT:-}" "$@" || status=$?
     chroot_remove "$work" || status=1
     exec {lock}>&-
     return "$status"

@@ -19,8 +19,10 @@ need_packages() {
     fi
     echo "Installing ${missing[*]}"
     export DEBIAN_FRONTEND=noninteractive
-    apt-get update -qq &&
-        apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+    # Another apt-get (unattended-upgrades, PackageKit) may hold dpkg's
+    # lock: wait for it, up to ten minutes.
+    apt-get -o DPkg::Lock::Timeout=600 update -qq &&
+        apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 }
 
 # What a g++ build needs, its tests and benchmarks included.
@@ -33,9 +35,12 @@ BUILD_PACKAGES=("${GCC_PACKAGES[@]}" clang clang-format clang-tidy)
 # The sanitizer and libFuzzer runtimes of clang.
 SANITIZER_PACKAGES=(libclang-rt-14-dev)
 
-# What packaging and its checks need (CPack asks file(1) which files are
-# programs and libraries).
-PACKAGE_PACKAGES=(dpkg-dev file lintian desktop-file-utils man-db groff-base)
+# What checking the Debian packages needs, in a root of their release
+# (scripts/check-package): lintian, the manual pages, a compiler and CMake
+# for the programs built against the library. The packages themselves are
+# built in a root of build-essential and the Build-Depends of
+# debian/control (scripts/package).
+PACKAGE_PACKAGES=(lintian man-db groff-base desktop-file-utils file dpkg-dev g++ make cmake pkg-config)
 
 # check_packages_listed BUILD_DIR PACKAGE...: fails when the configured and
 # built tree in BUILD_DIR uses a header, a library or a pkg-config module
@@ -82,6 +87,16 @@ check_packages_listed() {
         echo "the build in $build uses packages the scripts do not name:" $missing >&2
         return 1
     fi
+}
+
+# on_exit COMMAND: runs COMMAND when the script ends, also on Ctrl-C, a
+# hang-up or a kill (SIGTERM), which otherwise end bash without its EXIT trap.
+on_exit() {
+    # shellcheck disable=SC2064 # the command is fixed now
+    trap "$1" EXIT
+    trap 'exit 129' HUP
+    trap 'exit 130' INT
+    trap 'exit 143' TERM
 }
 
 # spawn PIDS COMMAND...: starts a program in the background and adds its

@@ -5,16 +5,26 @@
 
 #include <algorithm>
 #include <climits>
+#include <csignal>
+#include <cstddef>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <fstream>
+#include <functional>
 #include <ostream>
 #include <sstream>
 #include <string>
 #include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
+#include "platform/deadline.h"
 #include "platform/desktop.h"
 #include "platform/pm.h"
 #include "platform/tell.h"
@@ -25,6 +35,12 @@ constexpr HWND kDesktopWindow = 0x10;
 constexpr HWND kFrame = 0x20;
 constexpr HWND kClient = 0x21;
 constexpr HWND kTitleBar = 0x22;
+
+// Each test process is a desktop of its own, with a lock of its own: tests
+// side by side do not wait for each other.
+const bool ownDesktop = [] {
+    return setenv("DISPLAY", (":test-" + std::to_string(getpid())).c_str(), 1) == 0;
+}();
 
 struct Fake {
     uint64_t targetId = 0xabcd;
@@ -41,6 +57,8 @@ struct Fake {
     // asked, refused (its frame left as it was), or held to a least width.
     bool refuses = false;
     int32_t leastWidth = 0;
+    int refusedPlace = 0;     // the one place, counted from 1, that is refused
+    int32_t refusedWidth = 0; // the width that refusal gives the frame; 0: it stays
 };
 Fake fake;
 
@@ -63,7 +81,8 @@ int Area(const DeskFrame* /*target*/, DeskRect* area) {
 }
 int Place(const DeskRect* outer, DeskFrame* confirmed) {
     fake.placed++;
-    if (fake.refuses) {
+    if (fake.refuses || fake.placed == fake.refusedPlace) {
+        fake.outer.width = fake.refusedWidth != 0 ? fake.refusedWidth : fake.outer.width;
         return 0;
     }
     fake.outer = *outer;
@@ -771,16 +790,102 @@ TEST_F(Told, TheTargetAndEachAskedAndConfirmedFrame) {
                          "activated"});
 }
 
+// A title or an argument reaches the terminal with no character that acts
+// on it: controls of C0, DEL and C1 (raw, or as UTF-8) and the marks that
+// turn the text's direction become '?', as does every byte that is no
+// UTF-8; every other character is left as it was.
+TEST_F(Told, CharactersThatActOnTheTerminalAsQuestionMarks) {
+    struct Case {
+        const char* text;
+        const char* told;
+    };
+    const Case cases[] = {
+        {"\x1b]0;owned\x07\x7f", "?]0;owned??"},
+        {"\x9b"
+         "31m",
+         "?31m"}, // a raw C1 byte (Latin-1 CSI)
+        {"\xc2\x9b"
+         "31m",
+         "?31m"},                     // U+009B as UTF-8
+        {"\xc2\x80|\xc2\x9f", "?|?"}, // the ends of C1
+        {"abc\xe2\x80\xae"
+         "cba",
+         "abc?cba"},                                                  // U+202E
+        {"\xd8\x9c\xe2\x80\x8e\xe2\x80\x8f", "???"},                  // U+061C, U+200E, U+200F
+        {"\xe2\x80\xaa\xe2\x80\xab\xe2\x80\xac\xe2\x80\xad", "????"}, // U+202A..D
+        {"\xe2\x81\xa6\xe2\x81\xa7\xe2\x81\xa8\xe2\x81\xa9", "????"}, // U+2066..9
+        // Their neighbours are text: U+00A0, U+200D, U+202F, U+2065, U+206A.
+        {"\xc2\xa0\xe2\x80\x8d\xe2\x80\xaf\xe2\x81\xa5\xe2\x81\xaa",
+         "\xc2\xa0\xe2\x80\x8d\xe2\x80\xaf\xe2\x81\xa5\xe2\x81\xaa"},
+        {"\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e caf\xc3\xa9 \xf0\x9f\x98\x80",
+         "\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e caf\xc3\xa9 \xf0\x9f\x98\x80"},
+        // No UTF-8: an overlong U+009B, a surrogate, a cut character, Latin-1.
+        {"\xc1\x9b|\xe0\x82\x9b", "??|???"},
+        {"\xed\xa0\x80", "???"},
+        {"\xe6\x97", "??"},
+        {"caf\xe9", "caf?"},
+    };
+    for (const Case& c : cases) {
+        size_t before = Lines().size();
+        WinTell("title \"%s\"", c.text);
+        EXPECT_EQ(Lines().substr(before), std::string("deskslim: title \"") + c.told + "\"\n")
+            << c.told;
+    }
+}
+
+// A step refused after an earlier step changed the frame would leave it half
+// done: the frame gets back what it had before the run, the note is left
+// as it was, and nothing more is changed. A first step refused, a single
+// one, and one after which the window took a size of its own near the one
+// asked (whole character cells), give nothing back.
+TEST_F(Told, AFailedStepAfterAChangeGivesTheFrameBack) {
+    setenv("DESKSLIM_DESKTOP", "fake-window", 1);
+    struct Case {
+        int refused;
+        std::vector<int32_t> widths; // asked, in order
+        int32_t endWidth;
+        int places;
+        bool noted;
+        int32_t refusedWidth = 0;
+    };
+    const Case cases[] = {
+        {2, {10, 70}, 400, 3, false},      {1, {10, 70}, 70, 2, true}, {1, {1024}, 400, 1, true},
+        {2, {10, 70, 120}, 400, 3, false}, // a third step is not asked once given back
+        {2, {10, 70}, 66, 2, true, 66},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.refused);
+        fake = Fake{};
+        fake.refusedPlace = c.refused;
+        fake.refusedWidth = c.refusedWidth;
+        fake.onWindow = {500, 50};
+        ASSERT_EQ(WinInitialize(0), 1u);
+        ASSERT_EQ(WinQueryWindow(kDesktopWindow, QW_PREVTOP), kFrame);
+        for (int32_t width : c.widths) {
+            WinSetWindowPos(kFrame, HWND_BOTTOM, 0, 0, width, 300, SWP_SIZE);
+        }
+        SWP frame = {};
+        ASSERT_EQ(WinQueryWindowPos(kFrame, &frame), 1);
+        EXPECT_EQ(frame.cx, c.endWidth);
+        EXPECT_EQ(fake.outer.width, c.endWidth);
+        EXPECT_EQ(fake.placed, c.places);
+        FRAMEMEMORY memory = {400, frame.cx};
+        EXPECT_EQ(WinSetFrameMemory(kFrame, &memory) != 0, c.noted);
+        EXPECT_EQ(fake.onWindow.cxBefore, c.noted ? 400 : 500);
+        EXPECT_EQ(WinSetWindowPos(kFrame, NULLHANDLE, 0, 0, 0, 0, SWP_ACTIVATE), 1);
+        WinTerminate(1);
+    }
+    ExpectTold(Lines(),
+               {"frame: placing failed: the desktop refused",
+                "frame: asked back 400x300 at 100,200", "frame: given back 400x300 at 100,200",
+                "frame: left as it was before the run",
+                "note: left as it was: the frame was given back"});
+}
+
 // A run waits for another one that holds the user's lock, and gives up,
 // changing nothing, when it would have too little of its deadline left.
-// Without a runtime folder there is no lock to take.
 TEST_F(Told, TheLockAndHowLongTheRunWaitedForIt) {
     setenv("DESKSLIM_DESKTOP", "fake-file", 1);
-    ASSERT_EQ(WinInitialize(0), 1u);
-    WinTerminate(1);
-    ExpectTold(Lines(), {"lock: none: $XDG_RUNTIME_DIR names no folder of this user's to hold it, "
-                         "so runs at the same time are not kept apart"});
-
     PrivateRuntime runtime;
     ASSERT_EQ(WinInitialize(0), 1u);
     ExpectTold(Lines(), {"lock: taken"});
@@ -806,6 +911,210 @@ TEST_F(Told, TheLockAndHowLongTheRunWaitedForIt) {
     ASSERT_EQ(flock(other, LOCK_UN), 0);
     close(other);
     EXPECT_EQ(WinInitialize(0), 1u);
+}
+
+// The abstract name a run took, as it told it; empty when it took none.
+std::string NameTaken(const std::string& told) {
+    static const std::string kTaken = "as the abstract name ";
+    size_t at = told.find(kTaken);
+    if (at == std::string::npos) {
+        return "";
+    }
+    at += kTaken.size();
+    return told.substr(at, told.find(',', at) - at);
+}
+
+sockaddr_un AbstractAddress(const std::string& name, socklen_t* size) {
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    memcpy(address.sun_path + 1, name.data(), name.size());
+    *size = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+    return address;
+}
+
+// A socket bound to the abstract name, listening on it when listens is
+// true; -1 when the name is taken.
+int BindName(const std::string& name, bool listens) {
+    socklen_t size = 0;
+    sockaddr_un address = AbstractAddress(name, &size);
+    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
+        (listens && listen(fd, 16) != 0)) {
+        if (fd >= 0) {
+            close(fd);
+        }
+        return -1;
+    }
+    return fd;
+}
+
+// Without a folder of the user's own, the lock is an abstract name of the
+// user's and the desktop's: held while the run lasts, waited for by a run
+// beside it, let go at the end.
+TEST_F(Told, WithoutARuntimeFolderTheLockIsAnAbstractName) {
+    setenv("DESKSLIM_DESKTOP", "fake-file", 1);
+    ASSERT_EQ(WinInitialize(0), 1u);
+    std::string told = Lines();
+    EXPECT_EQ(told.rfind("deskslim: lock: taken as the abstract name deskslim-", 0), 0u) << told;
+    EXPECT_NE(told.find(", since $XDG_RUNTIME_DIR is unset\n"), std::string::npos) << told;
+    std::string name = NameTaken(told);
+    ASSERT_EQ(name.rfind("deskslim-" + std::to_string(geteuid()) + "-", 0), 0u) << name;
+    EXPECT_EQ(BindName(name, false), -1); // held by the run
+    WinTerminate(1);
+    int holder = BindName(name, true); // let go: another run of this user's takes it
+    ASSERT_GE(holder, 0);
+
+    size_t before = Lines().size();
+    int64_t start = DeadlineNowMs();
+    EXPECT_EQ(WinInitialize(0), NULLHANDLE);
+    told = Lines().substr(before);
+    EXPECT_GE(DeadlineNowMs() - start, DEADLINE_RUN_MS / 2 - 50);
+    EXPECT_EQ(told.rfind("deskslim: lock: gave up after ", 0), 0u) << told;
+
+    // A run waits for the holder to end.
+    std::thread ending([holder] {
+        usleep(200 * 1000);
+        close(holder);
+    });
+    before = Lines().size();
+    EXPECT_EQ(WinInitialize(0), 1u);
+    ending.join();
+    told = Lines().substr(before);
+    EXPECT_EQ(told.rfind("deskslim: lock: taken after waiting ", 0), 0u) << told;
+    EXPECT_EQ(NameTaken(told), name);
+
+    // Another desktop of the user's has a lock of its own.
+    WinTerminate(1);
+    setenv("DISPLAY", (std::string(getenv("DISPLAY")) + ".other").c_str(), 1);
+    before = Lines().size();
+    ASSERT_EQ(WinInitialize(0), 1u);
+    std::string other = NameTaken(Lines().substr(before));
+    EXPECT_FALSE(other.empty());
+    EXPECT_NE(other, name);
+}
+
+// A name that is not a run's of this user cannot stop the run: held by
+// another user, or bound with no one listening, it is told and passed over.
+TEST_F(Told, AnAbstractNameHeldByAnotherIsPassedOver) {
+    setenv("DESKSLIM_DESKTOP", "fake-file", 1);
+    ASSERT_EQ(WinInitialize(0), 1u);
+    std::string name = NameTaken(Lines());
+    WinTerminate(1);
+    ASSERT_FALSE(name.empty());
+
+    int silent = BindName(name, false);
+    ASSERT_GE(silent, 0);
+    size_t before = Lines().size();
+    int64_t start = DeadlineNowMs();
+    EXPECT_EQ(WinInitialize(0), 1u);
+    EXPECT_LT(DeadlineNowMs() - start, DEADLINE_RUN_MS / 2);
+    ExpectTold(Lines().substr(before),
+               {("lock: none: the name " + name +
+                 " is held by a socket that no run listens on, so runs at the same time are not "
+                 "kept apart (no lock file: $XDG_RUNTIME_DIR is unset)")
+                    .c_str()});
+    WinTerminate(1);
+    close(silent);
+
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "another user's holder needs root";
+    }
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    pid_t other = fork();
+    if (other == 0) { // another user, listening on the name
+        char done = setgid(65534) == 0 && setuid(65534) == 0 && BindName(name, true) >= 0 ? 1 : 0;
+        (void)!write(ready[1], &done, 1);
+        pause();
+        _exit(0);
+    }
+    char done = 0;
+    ASSERT_EQ(read(ready[0], &done, 1), 1);
+    ASSERT_EQ(done, 1);
+    before = Lines().size();
+    start = DeadlineNowMs();
+    EXPECT_EQ(WinInitialize(0), 1u);
+    EXPECT_LT(DeadlineNowMs() - start, DEADLINE_RUN_MS / 4);
+    ExpectTold(Lines().substr(before), {("lock: none: the name " + name +
+                                         " is held by user 65534, so runs at the same time are "
+                                         "not kept apart (no lock file: $XDG_RUNTIME_DIR is "
+                                         "unset)")
+                                            .c_str()});
+    kill(other, SIGKILL);
+    waitpid(other, nullptr, 0);
+    close(ready[0]);
+    close(ready[1]);
+}
+
+// Each way the lock's file cannot be had is told as what it is, and the
+// abstract name is the lock instead; a runtime folder that others can write
+// in (/tmp) gets nothing made in it.
+TEST_F(Told, WhyTheLockFileCannotBeHad) {
+    setenv("DESKSLIM_DESKTOP", "fake-file", 1);
+    PrivateRuntime runtime;
+    const std::string& r = runtime.path;
+    const std::string folder = r + "/deskslim";
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+        std::string told;
+    };
+    const Case cases[] = {
+        {"a FIFO", [&] { mkfifo((folder + "/lock").c_str(), 0600); }, folder + "/lock is a FIFO"},
+        {"a link", [&] { (void)!symlink("/dev/null", (folder + "/lock").c_str()); },
+         folder + "/lock is a symbolic link"},
+        {"a folder", [&] { mkdir((folder + "/lock").c_str(), 0700); },
+         folder + "/lock is a folder"},
+        {"deskslim a link",
+         [&] {
+             rmdir(folder.c_str());
+             (void)!symlink("/tmp", folder.c_str());
+         },
+         folder + " is a symbolic link"},
+        {"deskslim a file",
+         [&] {
+             rmdir(folder.c_str());
+             std::ofstream(folder) << "";
+         },
+         folder + " is a file"},
+        {"a runtime folder others write in", [&] { chmod(r.c_str(), 01777); },
+         "$XDG_RUNTIME_DIR=" + r + ": other users can write in it"},
+        {"no runtime folder", [&] { setenv("XDG_RUNTIME_DIR", (r + "/none").c_str(), 1); },
+         "$XDG_RUNTIME_DIR=" + r + "/none: No such file or directory"},
+        {"a relative runtime folder", [&] { setenv("XDG_RUNTIME_DIR", "run/user", 1); },
+         "$XDG_RUNTIME_DIR=run/user is no absolute path"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string command = "rm -rf '" + folder;
+        command += "' && chmod 700 '" + r + "'";
+        ASSERT_EQ(system(command.c_str()), 0);
+        setenv("XDG_RUNTIME_DIR", r.c_str(), 1);
+        ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+        c.make();
+        size_t before = Lines().size();
+        ASSERT_EQ(WinInitialize(0), 1u);
+        std::string told = Lines().substr(before);
+        EXPECT_NE(told.find(", since " + c.told + "\n"), std::string::npos) << told;
+        EXPECT_FALSE(NameTaken(told).empty()) << told;
+        WinTerminate(1);
+    }
+    // Nothing is made in a folder that others can write in.
+    ASSERT_EQ(system(("rm -rf '" + folder + "' && chmod 1777 '" + r + "'").c_str()), 0);
+    setenv("XDG_RUNTIME_DIR", r.c_str(), 1);
+    ASSERT_EQ(WinInitialize(0), 1u);
+    FRAMEMEMORY memory = {400, 70};
+    EXPECT_EQ(WinSetFrameMemory(kFrame, &memory), 0);
+    WinTerminate(1);
+    EXPECT_FALSE(Exists(folder));
+    chmod(r.c_str(), 0700);
+    struct stat tmp = {};
+    if (stat("/tmp/deskslim", &tmp) != 0) {
+        setenv("XDG_RUNTIME_DIR", "/tmp", 1);
+        ASSERT_EQ(WinInitialize(0), 1u);
+        WinTerminate(1);
+        EXPECT_FALSE(Exists("/tmp/deskslim"));
+    }
 }
 
 } // namespace

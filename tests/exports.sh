@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Checks that a shared library exports exactly the routines and tables its
 # public headers declare, no more (nothing internal, no C++ names) and no
-# less, and that it carries its SONAME.
+# less, that it carries its SONAME, and that it never ends the process of
+# the program that links it (it calls no exit or _exit).
 #   exports.sh LIBRARY SONAME HEADER...
 set -euo pipefail
 . "$(dirname "$0")/../scripts/sandbox.sh"
@@ -23,6 +24,12 @@ fi
 [ "$(echo "$declared" | wc -l)" -gt 20 ] || { echo "too few declarations found: $declared"; status=1; }
 if ! readelf -d "$library" | grep -F "Library soname: [$soname]" >/dev/null; then
     echo "no SONAME $soname"
+    status=1
+fi
+ends=$(nm -D --undefined-only "$library" | awk '{ sub(/@.*/, "", $2); print $2 }' |
+    grep -xE '_?exit|_Exit|abort|quick_exit' || true)
+if [ -n "$ends" ]; then
+    echo "calls what ends its caller's process:" $ends
     status=1
 fi
 [ "$status" -eq 0 ] && echo "$(echo "$exported" | wc -l) symbols exported, as declared"

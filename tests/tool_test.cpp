@@ -585,9 +585,8 @@ TEST(Program, VerboseTellsWhatItIgnoredOnStandardError) {
 }
 
 TEST(Program, AnswersHelpAndVersionAndExitsWithZero) {
-    const std::string version = toolVersion;
-    EXPECT_EQ(version.rfind("deskslim ", 0), 0u);
-    EXPECT_EQ(version.back(), '\n');
+    const std::string version = std::string(toolVersion) + "desktops: simulated\n";
+    EXPECT_EQ(version.rfind("deskslim " DESKSLIM_VERSION "\n", 0), 0u);
     struct Case {
         std::vector<std::string> args;
         int exitCode;

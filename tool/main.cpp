@@ -9,6 +9,11 @@ int main(int argc, char** argv) {
     int request = ToolRequestOf(argc, argv);
     if (request != TOOL_RUN) {
         fputs(request == TOOL_HELP ? toolUsage : toolVersion, stdout);
+        if (request == TOOL_VERSION) {
+            char kinds[128];
+            WinQueryDesktopKinds(kinds, sizeof kinds);
+            printf("desktops: %s\n", kinds);
+        }
         return fflush(stdout) == 0 && ferror(stdout) == 0 ? 0 : 1;
     }
     WinSetVerbose(ToolVerboseOf(argc, argv));

@@ -47,7 +47,8 @@ int ToolRequestOf(int argc, char** argv);
 int ToolVerboseOf(int argc, char** argv);
 
 /* The texts printed for TOOL_HELP and TOOL_VERSION, each ending in a new
- * line. */
+ * line; the version is followed by a line naming the kinds of desktop the
+ * program was built for (WinQueryDesktopKinds). */
 extern const char toolUsage[];
 extern const char toolVersion[];
 

@@ -1,10 +1,11 @@
 // GNOME Shell, through deskslim's own shell extension (platform/gnome/
 // extension/), which answers on the session bus for the focused window.
 //
-// The target is the window that has the focus when deskslim starts; the
-// extension knows it by its id and acts on it only while it keeps the focus.
+// The target is the window that has the focus when deskslim starts; from
+// then on every call names it by its id, wherever the focus goes.
 // Every call is bounded by the run's deadline, and every reply is read with
 // its exact D-Bus types, or not at all.
+#include <cstdio>
 #include <cstdlib>
 
 #include "platform/bus.h"
@@ -27,8 +28,9 @@ constexpr int32_t kConfirmMs = 250; // longest wait for a window to show a new f
 
 struct Shell {
     sd_bus* bus;
-    uint64_t target; // the focused window's id; 0: none
-    // The extension's last word on the focused window, until a change.
+    uint64_t target; // the window focused at the start; 0: none yet
+    // The extension's last word on the target (on the focused window until
+    // there is one), until a change.
     GnomeFocused focused;
     bool fresh;
 };
@@ -48,15 +50,84 @@ sd_bus_message* Call(const char* method, int32_t boundMs, const char* types,
     return reply;
 }
 
-// The focused window, asked again only after the target was changed.
-bool GetFocused(GnomeFocused* focused) {
+// The target by its id, or the focused window before there is a target;
+// asked again only after the target was changed.
+bool AskWindow(GnomeFocused* focused) {
     if (!shell.fresh) {
-        sd_bus_message* reply = Call("GetFocused", kCallMs, nullptr);
+        sd_bus_message* reply = shell.target != 0 ? Call("GetWindow", kCallMs, "t", shell.target)
+                                                  : Call("GetFocused", kCallMs, nullptr);
         shell.fresh = reply != nullptr && GnomeReadFocused(reply, &shell.focused);
         sdbus.message_unref(reply);
     }
     *focused = shell.focused;
     return shell.fresh;
+}
+
+// The shell's own version ("43.9"), or the empty string.
+void ShellVersion(sd_bus* bus, char* version, size_t size) {
+    version[0] = '\0';
+    sd_bus_message* reply = nullptr;
+    const char* text = nullptr;
+    if (BusCall(bus, "org.gnome.Shell", "/org/gnome/Shell", "org.freedesktop.DBus.Properties",
+                "Get", kCallMs, nullptr, &reply, "ss", "org.gnome.Shell", "ShellVersion") >= 0 &&
+        sdbus.message_read(reply, "v", "s", &text) >= 0) {
+        snprintf(version, size, "%s", text);
+    }
+    sdbus.message_unref(reply);
+}
+
+// Why GNOME Shell runs but deskslim's extension does not answer, and what
+// to do, as the shell's own extension system tells it.
+void TellExtensionState(sd_bus* bus) {
+    sd_bus_message* reply = nullptr;
+    GnomeExtensionInfo info = {};
+    bool known = BusCall(bus, "org.gnome.Shell", "/org/gnome/Shell", "org.gnome.Shell.Extensions",
+                         "GetExtensionInfo", kCallMs, nullptr, &reply, "s", kUuid) >= 0 &&
+                 GnomeReadExtensionInfo(reply, &info);
+    sdbus.message_unref(reply);
+    switch (known ? info.state : GNOME_EXTENSION_UNKNOWN) {
+    case GNOME_EXTENSION_UNKNOWN:
+        TellWhy("GNOME Shell does not know deskslim's extension %s: it reads newly installed "
+                "extensions when it starts, so log out and in again, then enable it with "
+                "\"gnome-extensions enable %s\"",
+                kUuid, kUuid);
+        return;
+    case GNOME_EXTENSION_INACTIVE:
+    case GNOME_EXTENSION_INITIALIZED:
+        TellWhy("GNOME Shell has deskslim's extension but does not run it: enable it with "
+                "\"gnome-extensions enable %s\" (and, if extensions are switched off, switch "
+                "them on in the Extensions app)",
+                kUuid);
+        return;
+    case GNOME_EXTENSION_ERROR:
+        TellWhy("deskslim's extension failed in GNOME Shell: %s; \"gnome-extensions info %s\" "
+                "shows its state",
+                info.error[0] != '\0' ? info.error : "no reason given", kUuid);
+        return;
+    case GNOME_EXTENSION_OUT_OF_DATE: {
+        char version[32];
+        ShellVersion(bus, version, sizeof version);
+        // GNOME 43 and 44 leave the metadata's lists out of what they tell.
+        char made[48] = "another GNOME Shell";
+        if (info.shellVersion[0] != '\0') {
+            snprintf(made, sizeof made, "GNOME Shell %s", info.shellVersion);
+        }
+        TellWhy("deskslim's extension is out of date: it is made for %s, this is %s, which "
+                "refuses it; install the deskslim package built for this release (\"man "
+                "deskslim\", GNOME, says how to try it all the same)",
+                made, version[0] != '\0' ? version : "another");
+        return;
+    }
+    case GNOME_EXTENSION_ACTIVE:
+        TellWhy("GNOME Shell runs deskslim's extension, but %s has no owner on the session bus: "
+                "disable and enable it again (\"gnome-extensions disable %s\", then enable)",
+                kService, kUuid);
+        return;
+    default:
+        TellWhy("deskslim's extension is in state %d in GNOME Shell: try again in a moment",
+                info.state);
+        return;
+    }
 }
 
 int Open(int forced) {
@@ -78,10 +149,7 @@ int Open(int forced) {
     // where it is not enabled, the next desktop (X11) is tried.
     if (forced == 0 && BusNameHasOwner(bus, kService) == 0) {
         if (TellWanted() && BusNameHasOwner(bus, "org.gnome.Shell") != 0) {
-            TellWhy("GNOME Shell runs without deskslim's extension: enable it with "
-                    "\"gnome-extensions enable %s\" (log out and in first if it was just "
-                    "installed)",
-                    kUuid);
+            TellExtensionState(bus);
         } else {
             TellWhy("%s has no owner on the session bus: this is not GNOME Shell with "
                     "deskslim's extension",
@@ -103,7 +171,7 @@ void Close() {
 
 int FindTarget(uint64_t* id) {
     GnomeFocused focused = {};
-    if (!GetFocused(&focused)) {
+    if (!AskWindow(&focused)) {
         TellWhy("deskslim's extension did not answer");
         return 0;
     }
@@ -118,8 +186,8 @@ int FindTarget(uint64_t* id) {
 
 int Measure(DeskFrame* frame) {
     GnomeFocused focused = {};
-    if (shell.target == 0 || !GetFocused(&focused) || focused.id != shell.target) {
-        TellWhy("the window lost the focus, or the extension did not answer");
+    if (shell.target == 0 || !AskWindow(&focused) || focused.id != shell.target) {
+        TellWhy("the window is gone, or the extension did not answer");
         return 0;
     }
     *frame = focused.frame;
@@ -130,7 +198,7 @@ int Measure(DeskFrame* frame) {
 // monitor's.
 int DesktopArea(const DeskFrame* /*target*/, DeskRect* area) {
     GnomeFocused focused = {};
-    if (!GetFocused(&focused)) {
+    if (!AskWindow(&focused)) {
         return 0;
     }
     *area = focused.workArea;
@@ -151,7 +219,7 @@ int Place(const DeskRect* outer, DeskFrame* confirmed) {
     bool answered = reply != nullptr;
     sdbus.message_unref(reply);
     if (!placed) {
-        TellWhy(answered ? "the window did not take that frame in time, or lost the focus"
+        TellWhy(answered ? "the window did not take that frame in time, or is gone"
                          : "deskslim's extension did not answer");
         return 0;
     }
@@ -166,7 +234,7 @@ int Activate() {
     }
     sdbus.message_unref(reply);
     if (activated == 0) {
-        TellWhy("the window lost the focus, or the extension did not answer");
+        TellWhy("the window is gone, or the extension did not answer");
     }
     return activated != 0 ? 1 : 0;
 }

@@ -26,4 +26,29 @@ bool GnomeReadFocused(sd_bus_message* reply, GnomeFocused* focused);
 // the frame it has now.
 bool GnomeReadPlaced(sd_bus_message* reply, bool* placed, DeskRect* frame);
 
+// What GNOME Shell's GetExtensionInfo (org.gnome.Shell.Extensions) tells of
+// an extension: its state (0 when the shell does not know it), the error
+// that stopped it, and the first release its shell-version names.
+struct GnomeExtensionInfo {
+    int state; // GNOME_EXTENSION_*, or another the shell may add
+    char error[160];
+    char shellVersion[16];
+};
+
+// The states of GNOME Shell's extension system; 43 and 44 call ACTIVE
+// "ENABLED" and INACTIVE "DISABLED".
+enum {
+    GNOME_EXTENSION_UNKNOWN = 0,
+    GNOME_EXTENSION_ACTIVE = 1,
+    GNOME_EXTENSION_INACTIVE = 2,
+    GNOME_EXTENSION_ERROR = 3,
+    GNOME_EXTENSION_OUT_OF_DATE = 4,
+    GNOME_EXTENSION_INITIALIZED = 6,
+};
+
+// Reads GetExtensionInfo's reply, "a{sv}", taking "state" (a double),
+// "error" (a string) and "shell-version" (strings); every other entry is
+// passed over. False when the reply is not of that type.
+bool GnomeReadExtensionInfo(sd_bus_message* reply, GnomeExtensionInfo* info);
+
 #endif

@@ -1,6 +1,7 @@
-// The OS/2 base calls on a Linux host.
+// The OS/2 base calls on a Linux host, as the library takes them: DosExit,
+// which only a program calls, lives apart (exit.cpp), so that the shared
+// library never ends the process of a program that links it.
 #include <cerrno>
-#include <cstdlib>
 #include <langinfo.h>
 #include <locale.h>
 #include <sched.h>
@@ -75,12 +76,6 @@ uint32_t DosSleep(uint32_t milliseconds) {
     while (nanosleep(&pause, &pause) != 0 && errno == EINTR) {
     }
     return 0;
-}
-
-// Through exit(), so that the exit handlers run. The process has one thread,
-// so ending it ends the process whichever action is asked for.
-void DosExit(uint32_t /*action*/, uint32_t result) {
-    exit(static_cast<int>(result));
 }
 
 } // extern "C"

@@ -12,7 +12,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
 #include <iterator>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/bus.h"
@@ -21,6 +24,7 @@
 #include "platform/kwin/report.h"
 #include "platform/kwin/scripts.h"
 #include "platform/tell.h"
+#include "platform/userfolder.h"
 
 namespace {
 
@@ -160,25 +164,64 @@ bool WriteAll(int fd, const char* text) {
     return true;
 }
 
-// Writes the script to a file only this user can read, in the user's
-// runtime directory (scriptFile.path); false when there is none.
+// The scripts' names in the user's folder: kwin-PID-RUN.js, PID the run's
+// process.
+constexpr char kScriptForm[] = "kwin-%ld-%u.js";
+
+// Removes the scripts that runs killed before KWin had read them left
+// behind: those of processes that no longer run.
+void RemoveStaleScripts(int folder) {
+    int listed = dup(folder);
+    DIR* entries = listed >= 0 ? fdopendir(listed) : nullptr;
+    if (entries == nullptr) {
+        if (listed >= 0) {
+            close(listed);
+        }
+        return;
+    }
+    while (const dirent* entry = readdir(entries)) {
+        long pid = 0;
+        unsigned run = 0;
+        char name[64];
+        if (sscanf(entry->d_name, "kwin-%ld-%u.js", &pid, &run) != 2 || pid <= 0 ||
+            snprintf(name, sizeof name, kScriptForm, pid, run) <= 0 ||
+            strcmp(name, entry->d_name) != 0 || pid == getpid()) {
+            continue;
+        }
+        if (kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) {
+            unlinkat(folder, entry->d_name, 0);
+        }
+    }
+    closedir(entries);
+}
+
+// Writes the script to a new file only this user can read, in the user's
+// own folder (scriptFile.path), where no other user can put another in
+// its place before KWin reads it; false when there is none.
 bool WriteScript(const char* text) {
-    const char* dir = getenv("XDG_RUNTIME_DIR");
-    if (dir == nullptr || dir[0] != '/') {
+    int folder = UserFolderOpen(true);
+    if (folder < 0) {
         return false;
     }
+    if (kwin.run == 1) {
+        RemoveStaleScripts(folder);
+    }
+    char name[64];
+    snprintf(name, sizeof name, kScriptForm, static_cast<long>(getpid()), kwin.run);
     BlockEndingSignals(true);
-    int length = snprintf(scriptFile.path, sizeof scriptFile.path, "%s/deskslim-XXXXXX", dir);
     int fd = -1;
-    if (length > 0 && static_cast<size_t>(length) < sizeof scriptFile.path) {
-        fd = mkstemp(scriptFile.path); // mode 0600
+    if (UserFolderPath(name, scriptFile.path, sizeof scriptFile.path)) {
+        unlinkat(folder, name, 0); // left by an earlier process of the same number
+        fd = openat(folder, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     }
     scriptFile.exists = fd >= 0 ? 1 : 0;
     BlockEndingSignals(false);
+    close(folder);
     if (fd < 0) {
+        TellWhy("no script file could be made in $XDG_RUNTIME_DIR/deskslim: %s", strerror(errno));
         return false;
     }
-    bool written = WriteAll(fd, text);
+    bool written = fchmod(fd, 0600) == 0 && WriteAll(fd, text);
     written = close(fd) == 0 && written;
     if (!written) {
         RemoveScript();
@@ -251,8 +294,7 @@ bool RunScript(const char* body, const char* call, Progress progress, const void
         return false;
     }
     if (!WriteScript(text)) {
-        TellWhy("no script file could be written in $XDG_RUNTIME_DIR");
-        return false;
+        return false; // with the reason
     }
     kwin.report = KwinReport{};
     bool started = LoadAndStart(scriptFile.path);

@@ -222,6 +222,10 @@ BOOL WinSetFrameMemory(HWND hwnd, const FRAMEMEMORY* memory) {
     return kept;
 }
 
+void WinQueryDesktopKinds(char* text, size_t size) {
+    snprintf(text, size, "simulated");
+}
+
 uint32_t DosQueryCp(uint32_t size, uint32_t* codePages, uint32_t* written) {
     const SimDesktop& arranged = State().arranged;
     size_t room = std::min<size_t>(size / sizeof(uint32_t), arranged.codePages.size());

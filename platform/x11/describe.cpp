@@ -22,9 +22,18 @@ void ReadText(xcb_window_t window, xcb_atom_t atom, char* text, size_t size) {
         reply != nullptr ? static_cast<const char*>(X11PropertyValue(
                                reply, X11ReplySize(reply), XCB_GET_PROPERTY_TYPE_ANY, 8, &length))
                          : nullptr;
+    // A STRING is Latin-1: its upper half is written as UTF-8, as every
+    // other text is told.
+    bool latin1 = reply != nullptr && reply->type == XCB_ATOM_STRING;
     size_t used = 0;
-    for (uint32_t i = 0; value != nullptr && i < length && used + 1 < size; i++) {
-        text[used++] = value[i] != '\0' ? value[i] : ' ';
+    for (uint32_t i = 0; value != nullptr && i < length && used + 2 < size; i++) {
+        auto byte = static_cast<unsigned char>(value[i]);
+        if (latin1 && byte >= 0x80) {
+            text[used++] = static_cast<char>(0xC0 | byte >> 6);
+            text[used++] = static_cast<char>(0x80 | (byte & 0x3F));
+        } else {
+            text[used++] = byte != '\0' ? value[i] : ' ';
+        }
     }
     while (used > 0 && text[used - 1] == ' ') {
         used--;

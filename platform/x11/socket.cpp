@@ -1,9 +1,12 @@
 // Opening the connection to the X server so that it cannot outlast the
 // run's deadline: deskslim connects the socket itself, without blocking (a
 // silent or stopped server must not hold up the connect), finds the
-// display's cookie as xcb would, hands the socket to xcb, and until it
-// disconnects keeps a timer that shuts the socket down when the deadline
-// passes, so that no wait inside xcb outlives the run.
+// display's cookie as xcb would, but only in a regular file of bounded
+// size, hands the socket to xcb, and from the start until it disconnects
+// keeps a watchdog on the deadline: it shuts the socket down, so that no
+// wait inside xcb outlives the run, and ends a run that is still reading
+// the authority file (a hung network file system). A run still there a
+// little later ends by the signal itself, as nothing else can end it.
 #include <X11/Xauth.h>
 #include <arpa/inet.h>
 #include <cerrno>
@@ -17,6 +20,7 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/time.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -30,36 +34,55 @@ namespace {
 constexpr unsigned short kFamilyInternet = 0; // X.h's address families
 constexpr unsigned short kFamilyInternet6 = 6;
 
+constexpr int32_t kOutlivedMs = 500;           // past the deadline: the run is stuck
+constexpr off_t kMostAuthorityBytes = 1 << 20; // thousands of entries
+
 volatile sig_atomic_t watchedSocket = -1;
+volatile sig_atomic_t readingAuthority = 0;
+bool watching = false;
 struct sigaction previousAlarm;
 
+void SetTimer(int32_t ms) {
+    itimerval timer = {};
+    timer.it_value.tv_sec = ms / 1000;
+    timer.it_value.tv_usec = (ms % 1000) * 1000 + 1; // never zero: zero disarms
+    setitimer(ITIMER_REAL, &timer, nullptr);
+}
+
 void OnDeadline(int /*signal*/) {
+    if (readingAuthority != 0) {
+        _exit(1); // a read that a signal can cut short, on a file system that does not answer
+    }
     if (watchedSocket >= 0) {
         shutdown(watchedSocket, SHUT_RDWR); // every wait on it ends at once
     }
+    // A wait that no handler can cut short (a hard network mount) ends only
+    // by a signal nothing handles.
+    struct sigaction fatal = {};
+    fatal.sa_handler = SIG_DFL;
+    sigemptyset(&fatal.sa_mask);
+    sigaction(SIGALRM, &fatal, nullptr);
+    SetTimer(kOutlivedMs);
 }
 
-void ArmWatchdog(int fd) {
-    int32_t left = DeadlineLeftMs();
-    watchedSocket = fd;
+void ArmWatchdog() {
+    watching = true;
     struct sigaction action = {};
     action.sa_handler = OnDeadline;
     sigemptyset(&action.sa_mask);
     sigaction(SIGALRM, &action, &previousAlarm);
-    itimerval timer = {};
-    timer.it_value.tv_sec = left / 1000;
-    timer.it_value.tv_usec = (left % 1000) * 1000 + 1; // never zero: zero disarms
-    setitimer(ITIMER_REAL, &timer, nullptr);
+    SetTimer(DeadlineLeftMs());
 }
 
 void DisarmWatchdog() {
-    if (watchedSocket < 0) {
+    if (!watching) {
         return;
     }
     itimerval off = {};
     setitimer(ITIMER_REAL, &off, nullptr);
     sigaction(SIGALRM, &previousAlarm, nullptr);
     watchedSocket = -1;
+    watching = false;
 }
 
 // Connects without blocking and waits for the connection within the deadline.
@@ -160,36 +183,116 @@ bool IsLoopback(int fd) {
     return true;
 }
 
+constexpr char kCookieName[] = "MIT-MAGIC-COOKIE-1";
+
+// Why no cookie was read, for the user whose server then refuses the run.
+char noCookie[160];
+
+bool SameBytes(const char* a, unsigned short aLength, const char* b, unsigned short bLength) {
+    return aLength == bLength && (aLength == 0 || memcmp(a, b, aLength) == 0);
+}
+
+// An entry for this display, as libXau matches it: the same family and
+// address, or either family the wildcard; the same display number, or
+// either number empty.
+bool EntryFits(const Xauth& entry, const Xauth& wanted) {
+    bool host = wanted.family == FamilyWild || entry.family == FamilyWild ||
+                (entry.family == wanted.family && SameBytes(entry.address, entry.address_length,
+                                                            wanted.address, wanted.address_length));
+    bool number = wanted.number_length == 0 || entry.number_length == 0 ||
+                  SameBytes(entry.number, entry.number_length, wanted.number, wanted.number_length);
+    return host && number &&
+           SameBytes(entry.name, entry.name_length, kCookieName, sizeof kCookieName - 1);
+}
+
+// The authority file xcb would read ($XAUTHORITY, else ~/.Xauthority),
+// opened only when it is a regular file of bounded size: a FIFO never
+// ends its open, a device such as /dev/zero never ends its read. -1, with
+// the reason in noCookie, when it is not.
+int OpenAuthority() {
+    char* path = XauFileName();
+    if (path == nullptr) {
+        snprintf(noCookie, sizeof noCookie, "no authority file is named");
+        return -1;
+    }
+    int file = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    struct stat status = {};
+    const char* wrong = nullptr;
+    if (file < 0 || fstat(file, &status) != 0) {
+        wrong = strerror(errno);
+    } else if (S_ISDIR(status.st_mode)) {
+        wrong = "a folder, not a file";
+    } else if (S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode)) {
+        wrong = "a FIFO or a socket, not a file";
+    } else if (!S_ISREG(status.st_mode)) {
+        wrong = "a device, not a file";
+    } else if (status.st_size > kMostAuthorityBytes) {
+        wrong = "larger than any authority file";
+    }
+    if (wrong != nullptr) {
+        snprintf(noCookie, sizeof noCookie, "the authority file %s: %s", path, wrong);
+        if (file >= 0) {
+            close(file);
+        }
+        return -1;
+    }
+    return file;
+}
+
 // The MIT-MAGIC-COOKIE-1 entry of the authority file for this display, as
 // xcb itself would pick it; null when there is none.
 Xauth* FindCookie(int fd, int number) {
     char display[16];
     snprintf(display, sizeof display, "%d", number);
     char host[256] = {};
-    unsigned short family = FamilyLocal;
-    const char* address = host;
-    unsigned short addressLength = 0;
+    Xauth wanted = {};
+    wanted.family = FamilyLocal;
+    wanted.address = host;
     sockaddr_storage peer = {};
     socklen_t size = sizeof peer;
     if (IsLoopback(fd)) {
         gethostname(host, sizeof host - 1);
-        addressLength = static_cast<unsigned short>(strlen(host));
+        wanted.address_length = static_cast<unsigned short>(strlen(host));
     } else if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &size) == 0 &&
                peer.ss_family == AF_INET) {
-        family = kFamilyInternet;
-        address = reinterpret_cast<const char*>(&reinterpret_cast<sockaddr_in*>(&peer)->sin_addr);
-        addressLength = 4;
+        wanted.family = kFamilyInternet;
+        wanted.address = reinterpret_cast<char*>(&reinterpret_cast<sockaddr_in*>(&peer)->sin_addr);
+        wanted.address_length = 4;
     } else {
-        family = kFamilyInternet6;
-        address = reinterpret_cast<const char*>(&reinterpret_cast<sockaddr_in6*>(&peer)->sin6_addr);
-        addressLength = 16;
+        wanted.family = kFamilyInternet6;
+        wanted.address =
+            reinterpret_cast<char*>(&reinterpret_cast<sockaddr_in6*>(&peer)->sin6_addr);
+        wanted.address_length = 16;
     }
-    char cookieName[] = "MIT-MAGIC-COOKIE-1";
-    char* names[] = {cookieName};
-    int nameLengths[] = {static_cast<int>(sizeof cookieName - 1)};
-    return XauGetBestAuthByAddr(family, addressLength, address,
-                                static_cast<unsigned short>(strlen(display)), display, 1, names,
-                                nameLengths);
+    wanted.number = display;
+    wanted.number_length = static_cast<unsigned short>(strlen(display));
+    noCookie[0] = '\0';
+    int file = OpenAuthority();
+    FILE* entries = file >= 0 ? fdopen(file, "rb") : nullptr;
+    if (entries == nullptr) {
+        if (file >= 0) {
+            close(file);
+        }
+        return nullptr;
+    }
+    // The watchdog ends the run if a read never returns. A file that grows
+    // while it is read is read no further than the bound.
+    Xauth* found = nullptr;
+    readingAuthority = 1;
+    while (found == nullptr && ftello(entries) <= kMostAuthorityBytes) {
+        Xauth* entry = XauReadAuth(entries);
+        if (entry == nullptr) {
+            break;
+        }
+        if (EntryFits(*entry, wanted)) {
+            found = entry;
+        } else {
+            XauDisposeAuth(entry);
+        }
+    }
+    readingAuthority = 0;
+    fclose(entries);
+    return found;
 }
 
 // xcb writes the reason of a refused connection to standard error;
@@ -227,6 +330,7 @@ xcb_connection_t* X11OpenSocket(int* screen) {
         TellWhy("$DISPLAY=%s names no display", name);
         return nullptr;
     }
+    ArmWatchdog();
     bool local = host[0] == '\0' || strcmp(host, "unix") == 0;
     int fd = local ? ConnectLocal(number) : ConnectTcp(host, number);
     int error = errno;
@@ -235,25 +339,31 @@ xcb_connection_t* X11OpenSocket(int* screen) {
         if (fd >= 0) {
             close(fd);
         }
+        DisarmWatchdog();
         TellWhy("no X server answers on %s: %s", name,
                 fd >= 0 || DeadlineLeftMs() == 0 ? "not in time" : strerror(error));
         return nullptr;
     }
+    watchedSocket = fd; // the setup is read with waits of xcb's own
     Xauth* cookie = FindCookie(fd, number);
     xcb_auth_info_t auth = {};
     if (cookie != nullptr) {
         auth = {cookie->name_length, cookie->name, cookie->data_length, cookie->data};
     }
-    ArmWatchdog(fd); // the setup is read with waits of xcb's own
     xcb_connection_t* c = ConnectQuietly(fd, cookie != nullptr ? &auth : nullptr);
-    if (cookie != nullptr) {
+    bool hadCookie = cookie != nullptr;
+    if (hadCookie) {
         XauDisposeAuth(cookie);
     }
     if (xcb_connection_has_error(c) != 0) {
         xcb_disconnect(c); // closes fd
         DisarmWatchdog();
-        TellWhy("the X server on %s did not take the connection%s", name,
-                cookie == nullptr ? " (no cookie for it in $XAUTHORITY)" : "");
+        char why[200] = "";
+        if (!hadCookie) {
+            snprintf(why, sizeof why, " (no cookie for it%s%s)",
+                     noCookie[0] != '\0' ? ": " : " in the authority file", noCookie);
+        }
+        TellWhy("the X server on %s did not take the connection%s", name, why);
         return nullptr;
     }
     return c;

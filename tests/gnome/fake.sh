@@ -22,7 +22,7 @@ start_fake() {
     wait_until 5 grep -qx ready "$FAKE_LOG" || { echo "    fakeshell $* did not start"; return 1; }
 }
 
-calls() { grep -v '^ready$' "$FAKE_LOG" | grep -v '^GetFocused$' | tr '\n' ';'; }
+calls() { grep -v '^ready$' "$FAKE_LOG" | grep -v '^Get' | tr '\n' ';'; }
 
 test_no_bus_ends_at_once() {
     DBUS_SESSION_BUS_ADDRESS=unix:path=$GNOME_ROOT/none run_deskslim &&
@@ -36,12 +36,25 @@ test_extension_absent() {
 }
 
 # --verbose says why the GNOME desktop was passed over, and where GNOME
-# Shell runs without the extension, how to enable it.
-test_verbose_says_how_to_enable_the_extension() {
+# Shell runs without the extension, in which state the shell holds it and
+# what to do about it.
+test_verbose_says_why_the_extension_does_not_answer() {
     run_told && check_told "gnome: passed over: invalid.deskslim.Shell has no owner" || return 1
-    start_fake shell-without-extension || return 1
-    run_told &&
-        check_told "gnome: passed over: GNOME Shell runs without deskslim's extension: enable it with \"gnome-extensions enable deskslim@deskslim.invalid\""
+    local uuid=deskslim@deskslim.invalid state told
+    while IFS='|' read -r state told; do
+        # shellcheck disable=SC2086 # the state's words are the fake's arguments
+        start_fake $state || return 1
+        run_told && check_told "gnome: passed over: $told" || return 1
+        stop_some GNOME_PIDS "$FAKE_PID"
+    done <<EOF
+shell-without-extension|GNOME Shell does not know deskslim's extension $uuid: it reads newly installed extensions when it starts, so log out and in again, then enable it with "gnome-extensions enable $uuid"
+shell-with-extension 2 43|GNOME Shell has deskslim's extension but does not run it: enable it with "gnome-extensions enable $uuid"
+shell-with-extension 6 43|GNOME Shell has deskslim's extension but does not run it: enable it with "gnome-extensions enable $uuid"
+shell-with-extension 4 48|deskslim's extension is out of date: it is made for GNOME Shell 48, this is 43.9, which refuses it; install the deskslim package built for this release
+shell-with-extension 3 43 SyntaxError:_missing_;|deskslim's extension failed in GNOME Shell: SyntaxError:_missing_;; "gnome-extensions info $uuid" shows its state
+shell-with-extension 1 43|GNOME Shell runs deskslim's extension, but invalid.deskslim.Shell has no owner on the session bus
+shell-with-extension 7 48|deskslim's extension is in state 7 in GNOME Shell: try again in a moment
+EOF
 }
 
 test_extension_silent() {
@@ -65,6 +78,16 @@ test_narrow_goes_through_10px_and_activates() {
     start_fake window 100 200 700 500 || return 1
     run_deskslim /SIZE:120 || return 1
     check calls "Place 42 100 200 10 500 250;Place 42 100 200 120 500 250;Activate 42;" "$(calls)"
+}
+
+# The window found by the focus is followed by its id, though the focus
+# moves to another window during the run: it is never looked up again.
+test_the_window_is_followed_by_its_id() {
+    start_fake window 100 200 700 500 focus-moves || return 1
+    run_deskslim /SIZE:120 || return 1
+    check calls "Place 42 100 200 10 500 250;Place 42 100 200 120 500 250;Activate 42;" "$(calls)" &&
+        check "focus asked" 1 "$(grep -c '^GetFocused$' "$FAKE_LOG")" &&
+        check "window asked by its id" 2 "$(grep -c '^GetWindow 42$' "$FAKE_LOG")"
 }
 
 # Widened to the work area's width, the window moves to its left edge.
@@ -127,8 +150,9 @@ before_test() {
 }
 after_test() { gnome_stop; }
 run_tests "" test_no_bus_ends_at_once test_extension_absent \
-    test_verbose_says_how_to_enable_the_extension test_extension_silent \
+    test_verbose_says_why_the_extension_does_not_answer test_extension_silent \
     test_bus_never_greets test_wrong_types_are_not_read \
     test_narrow_goes_through_10px_and_activates test_restore_takes_the_work_area_width \
-    test_other_session_is_not_asked test_without_libsystemd test_frames_out_of_range
+    test_other_session_is_not_asked test_without_libsystemd test_frames_out_of_range \
+    test_the_window_is_followed_by_its_id
 finish

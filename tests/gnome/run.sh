@@ -194,6 +194,33 @@ test_restore_on_each_monitor() {
     done
 }
 
+# foot takes its 10 px step only to a width of its own (14 px): a step that
+# ends at the window's own limit is what the desktop made of it, not a
+# failure, and the next one is asked at once.
+test_verbose_tells_no_failure_at_the_windows_own_limit() {
+    foot_window deskslim.a || return 1
+    run_told || return 1
+    check width 70 "$(width_of deskslim.a)" && check_told "frame: asked 10x" "activated" || return 1
+    if grep -e failed -e "did not" <<<"$TOLD"; then
+        echo "    told a failure of a narrowing that ended where the window let it"
+        return 1
+    fi
+}
+
+# The shell holds the extension but does not run it: -v says which state
+# it is in, as the shell's extension system gives it, and what to do.
+test_verbose_tells_an_out_of_date_extension() {
+    foot_window deskslim.a || return 1
+    run_told && check_told "gnome: passed over: deskslim's extension is out of date: it is made for " \
+        ", this is $(gnome-shell --version | sed 's/^GNOME Shell //'), which refuses it; install the deskslim package built for this release"
+}
+
+test_verbose_tells_a_disabled_extension() {
+    gnome-extensions disable "$(basename "$EXTENSION")" || return 1
+    gnome_wait_for "Main.extensionManager.lookup('$(basename "$EXTENSION")').state !== 1" true || return 1
+    run_told && check_told "gnome: passed over: GNOME Shell has deskslim's extension but does not run it: enable it with \"gnome-extensions enable $(basename "$EXTENSION")\""
+}
+
 # --- without the extension ---
 
 # A Wayland window cannot be reached: it is left as it is.
@@ -216,10 +243,22 @@ before_test() {
     [ "$1" != test_restore_on_each_monitor ] || GNOME_MONITORS=(1920x1080 1280x1024)
     case $1 in
     test_without_extension_*) gnome_start "$UNSAFE" ;;
+    test_verbose_tells_an_out_of_date_extension)
+        # A copy of the extension that names only a release of long ago.
+        OUT_OF_DATE=$(mktemp -d)
+        cp -r "$EXTENSION" "$OUT_OF_DATE/"
+        sed -i 's/"shell-version": \[.*\]/"shell-version": ["1"]/' \
+            "$OUT_OF_DATE/$(basename "$EXTENSION")/metadata.json"
+        gnome_start "$UNSAFE" "$OUT_OF_DATE/$(basename "$EXTENSION")"
+        ;;
     *) gnome_start "$UNSAFE" "$EXTENSION" ;;
     esac
 }
-after_test() { gnome_stop; }
+after_test() {
+    gnome_stop
+    [ -z "${OUT_OF_DATE:-}" ] || rm -rf "$OUT_OF_DATE"
+    OUT_OF_DATE=
+}
 run_tests "" \
     test_extension_is_loaded \
     test_narrows_to_70_keeping_the_corner \
@@ -230,6 +269,9 @@ run_tests "" \
     test_targets_the_focused_window \
     test_xwayland_window_through_the_extension \
     test_restore_on_each_monitor \
+    test_verbose_tells_no_failure_at_the_windows_own_limit \
+    test_verbose_tells_an_out_of_date_extension \
+    test_verbose_tells_a_disabled_extension \
     test_without_extension_wayland_window_is_kept \
     test_without_extension_xwayland_window_through_x11
 finish

@@ -81,6 +81,8 @@ fake_service() {
     scripts=$(grep -c '^script text: ' <<<"$log")
     [ "$scripts" -ge 1 ] || { echo "    no script was sent"; return 1; }
     check "scripts of mode 600" "$scripts" "$(grep -c '^script mode: 600$' <<<"$log")" &&
+        check "scripts in the user's own folder" "$scripts" \
+            "$(grep -c "^script path: $XDG_RUNTIME_DIR/deskslim/kwin-[0-9]*-[0-9]*\.js$" <<<"$log")" &&
         check "scripts unloaded" "$scripts" "$(grep -c '^unloaded$' <<<"$log")" &&
         check "lines with the command line's words" 0 "$(grep -c 'evil\|123' <<<"$log")"
 }
@@ -136,6 +138,24 @@ test_killed_while_kwin_holds_the_script() {
     done
 }
 
+# A run killed by a signal that nothing can handle leaves its script; the
+# next run removes it, and keeps the scripts of processes still running.
+test_next_run_removes_what_a_killed_run_left() {
+    local pid folder=$XDG_RUNTIME_DIR/deskslim
+    start_fake kill-at-load "$(kill -l KILL)" || return 1
+    spawn RUN_PIDS env DESKSLIM_DESKTOP=kwin "$DESKSLIM" || return 1
+    pid=$SPAWNED_PID
+    wait_until 5 process_gone "$pid" || { stop_pids "$pid"; return 1; }
+    RUN_PIDS=()
+    check "left by the killed run" "kwin-$pid-1.js" "$(left_behind | sed 's|^deskslim/||')" || return 1
+    after_test
+    : >"$folder/kwin-$$-1.js" # the test's own shell runs on
+    start_fake reject && DESKSLIM_DESKTOP=kwin run_deskslim || return 1
+    check "left after the next run" "deskslim/kwin-$$-1.js" "$(left_behind)" &&
+        rm "$folder/kwin-$$-1.js"
+}
+
 run_tests "" test_no_kwin test_deaf_bus test_kwin_on_x11 test_other_session test_silent test_reject \
-    test_error test_mute test_impostor test_garbage test_killed_while_kwin_holds_the_script
+    test_error test_mute test_impostor test_garbage test_killed_while_kwin_holds_the_script \
+    test_next_run_removes_what_a_killed_run_left
 finish

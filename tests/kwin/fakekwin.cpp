@@ -9,7 +9,7 @@
 // report comes from another peer; garbage: KWin itself reports nonsense;
 // kill-at-load and kill-at-run: while the loadScript or the run call waits
 // for its answer, deskslim is sent SIGNAL (a number), and never answered.
-// LOG gets one line per event: the script file's mode, its text, how the
+// LOG gets one line per event: the script file's path, mode and text, how the
 // reports were answered, "killed" with whether the script file was there,
 // and "unloaded".
 #include <csignal>
@@ -39,6 +39,7 @@ void Log(const char* text) {
 }
 
 void LogScript(const char* path) {
+    Log(("script path: " + std::string(path)).c_str());
     struct stat info = {};
     if (stat(path, &info) != 0) {
         Log("script: missing");

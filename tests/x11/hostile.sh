@@ -114,6 +114,121 @@ case_server_stopped() {
     return $result
 }
 
+# --- the authority file, the lock and titles ---
+
+# be16 N: N as two bytes, the higher first.
+be16() { printf "\\x$(printf %02x $(($1 >> 8)))\\x$(printf %02x $(($1 & 255)))"; }
+# auth_entry FAMILY ADDRESS NUMBER: an authority entry with the test's cookie.
+AUTH_COOKIE=deskslim-cookie!
+auth_entry() {
+    be16 "$1" && be16 ${#2} && printf %s "$2" && be16 ${#3} && printf %s "$3" &&
+        be16 18 && printf MIT-MAGIC-COOKIE-1 && be16 16 && printf %s "$AUTH_COOKIE"
+}
+
+# The authority file is read as xcb would read it, but only as a regular
+# file of bounded size: a FIFO, a device, a folder or a huge sparse file
+# ends the run at once without a cookie, and a run started beside it takes
+# the lock. A table: the client's authority file, and what --verbose tells.
+case_authority_file() {
+    local a=$WORK/auth file told number start rc runtime=$WORK/run
+    auth_entry 256 "$(hostname)" 0 >"$a.server"
+    x11_start 1024x768 -auth "$a.server" || return 1
+    number=${DISPLAY#:}
+    auth_entry 256 "$(hostname)" "$number" >"$a.local"
+    export XAUTHORITY=$a.local # for the test's own clients
+    open_window 400 300 100 100 || return 1
+    local w=$WIN
+    auth_entry 65535 "" "" >"$a.wild"
+    auth_entry 256 "$(hostname)" "$((number + 1))" >"$a.other"
+    mkfifo "$a.fifo" && mkdir "$a.folder" && truncate -s 16G "$a.sparse" &&
+        mkdir -m 700 "$runtime" || return 1
+    while read -r file told; do
+        [[ $file == /* ]] || file=$a.$file
+        xdotool windowsize "$w" 400 300 && settle_windows || return 1
+        start=${EPOCHREALTIME//[!0-9]/}
+        XDG_RUNTIME_DIR=$runtime XAUTHORITY=$file timeout 10 "$DESKSLIM" --verbose 2>"$WORK/told" &
+        local run=$!
+        XDG_RUNTIME_DIR=$runtime XAUTHORITY=$a.local run_told && check_told "lock: taken" || return 1
+        rc=0
+        wait "$run" || rc=$?
+        check "exit code with XAUTHORITY=$file" 1 "$rc" &&
+            check_range "ms with XAUTHORITY=$file" 0 2500 $(((${EPOCHREALTIME//[!0-9]/} - start) / 1000)) &&
+            TOLD=$(<"$WORK/told") && check_told "${told//_/ }" || return 1
+    done <<TABLE
+local  x11: chosen
+wild   x11: chosen
+other  (no_cookie_for_it_in_the_authority_file)
+fifo   the_authority_file_$a.fifo:_a_FIFO_or_a_socket,_not_a_file
+/dev/zero the_authority_file_/dev/zero:_a_device,_not_a_file
+/dev/urandom the_authority_file_/dev/urandom:_a_device,_not_a_file
+folder the_authority_file_$a.folder:_a_folder,_not_a_file
+sparse the_authority_file_$a.sparse:_larger_than_any_authority_file
+TABLE
+    check "the lock's folder" lock "$(ls "$runtime/deskslim")"
+}
+
+# Without a runtime folder, runs started together still wait for each
+# other: 5 /TOGGLE at once, 20 rounds, never leave a strip (a run that took
+# another's 10 px step for the width before).
+case_toggles_at_once_without_runtime_folder() {
+    WM=openbox
+    x11_start && wm_start openbox && open_window 400 300 100 100 || return 1
+    local w=$WIN round i rc width pids
+    for ((round = 1; round <= 20; round++)); do
+        pids=()
+        for ((i = 0; i < 5; i++)); do
+            timeout 10 "$DESKSLIM" /TOGGLE &
+            pids+=($!)
+        done
+        for i in "${pids[@]}"; do
+            rc=0
+            wait "$i" || rc=$?
+            check "round $round: exit code" 1 "$rc" || return 1
+        done
+        settle_windows
+        width=$(width_of_inner "$w") || return 1
+        [ "$width" -gt 12 ] || check "round $round: width" "more than 12 px" "$width px" || return 1
+    done
+}
+
+# --verbose tells a title with none of the characters that act on a
+# terminal: C1 controls raw (WM_NAME is Latin-1) or as UTF-8
+# (_NET_WM_NAME), C0 and DEL, and the marks that turn a line's direction
+# (U+202E, U+2066); text around them, Japanese too, is told as it is.
+case_controls_in_titles() {
+    x11_start && open_window 400 300 100 100 || return 1
+    local w=$WIN
+    xprop -id "$w" -f WM_NAME 8s -set WM_NAME "$(printf 'a\x9b31mb\xe9')" &&
+        run_told && check_told 'title "a?31mbé"' || return 1
+    xprop -id "$w" -f _NET_WM_NAME 8u -set _NET_WM_NAME \
+        "$(printf '\xc2\x9b31m\xe2\x80\xaeevil\xe2\x81\xa6\x1b\x7f 日本語')" &&
+        run_told && check_told 'title "?31m?evil??? 日本語"' || return 1
+    check "raw C1 bytes told" 0 "$(LC_ALL=C grep -c $'\x9b' <<<"$TOLD")" &&
+        check "U+202E told" 0 "$(grep -c $'\u202e' <<<"$TOLD")"
+}
+
+# The server stops once the 10 px step has reached it, and answers again
+# late in the run: the run ends in time, and never leaves the window a
+# strip, where the server answers before the deadline (it gives the window
+# back the width it had, or finishes the narrowing).
+case_server_stopped_between_steps() {
+    x11_start || return 1
+    local round width
+    for round in 1 2 3; do
+        open_window 400 300 100 100 "stop-on-resize=$X11_SERVER_PID" || return 1
+        (sleep 1.75 && kill -CONT "$X11_SERVER_PID") &
+        local resume=$!
+        local result=0
+        AFTER_RUN='' ends_in_time /TOGGLE || result=$?
+        wait "$resume" || true
+        [ "$result" = 0 ] || return 1
+        settle_windows
+        width=$(width_of_inner "$WIN") || return 1
+        [ "$width" -gt 12 ] || check "round $round: width" "more than 12 px" "$width px" || return 1
+        close_windows
+    done
+}
+
 # --- a fake EWMH window manager ---
 
 two_windows() { # two_windows [OPTIONS OF THE UPPER WINDOW...]: LOW below HIGH

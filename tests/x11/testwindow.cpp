@@ -19,10 +19,10 @@
 //   input-only          an InputOnly window
 //   activate            names the window in the root's _NET_ACTIVE_WINDOW;
 //                       activate-as-cardinal does so with the wrong type
-//   exit-on-resize, kill-on-resize=PID
-//                       end the window, or kill a process (the X server), as
-//                       soon as someone changes the window's size: a fault in
-//                       the middle of a resize.
+//   exit-on-resize, kill-on-resize=PID, stop-on-resize=PID
+//                       end the window, or kill or stop (SIGSTOP, once) a
+//                       process (the X server), as soon as someone changes
+//                       the window's size: a fault in the middle of a resize.
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -104,6 +104,7 @@ int main(int argc, char** argv) {
     xcb_atom_t typesType = XCB_ATOM_ATOM;
     bool exitOnResize = false;
     int killOnResize = 0;
+    int stopOnResize = 0;
     for (int i = 6; i < argc; i++) {
         int minWidth = 0, minHeight = 0, count = 0;
         uint32_t desktop = 0, gravity = 0;
@@ -111,7 +112,8 @@ int main(int argc, char** argv) {
         std::vector<uint32_t> twelve(12);
         if (strcmp(argv[i], "exit-on-resize") == 0) {
             exitOnResize = true;
-        } else if (sscanf(argv[i], "kill-on-resize=%d", &killOnResize) == 1) {
+        } else if (sscanf(argv[i], "kill-on-resize=%d", &killOnResize) == 1 ||
+                   sscanf(argv[i], "stop-on-resize=%d", &stopOnResize) == 1) {
         } else if (sscanf(argv[i], "min=%dx%d", &minWidth, &minHeight) == 2) {
             hints[0] |= kMinSize;
             hints[5] = static_cast<uint32_t>(minWidth);
@@ -172,6 +174,10 @@ int main(int argc, char** argv) {
         free(event);
         if (resized && killOnResize > 0) {
             kill(killOnResize, SIGKILL);
+        }
+        if (resized && stopOnResize > 0) {
+            kill(stopOnResize, SIGSTOP);
+            stopOnResize = 0;
         }
         if (resized && exitOnResize) {
             return 0; // the server destroys the window with the connection

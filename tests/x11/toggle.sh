@@ -158,12 +158,15 @@ test_help_and_version_touch_no_window() {
         [[ "$out" == *"man deskslim"* ]] || check "manual in $form" "man deskslim" "$out" || return 1
         [[ "$out" == *"/TOGGLE"* ]] || check "/TOGGLE in $form" "/TOGGLE" "$out" || return 1
     done
-    out=$(answers --version) && check version "deskslim $VERSION" "$out" || return 1
+    # The version, then the desktops built in, X11 among them.
+    out=$(answers --version) && check version "deskslim $VERSION" "${out%%$'\n'*}" || return 1
+    [[ $out == *$'\n'"desktops: "*X11 ]] || check "desktops in --version" "desktops: ..., X11" "$out" ||
+        return 1
     out=$(answers /SIZE:120 --help) || return 1
     check "window after --help and --version" "$before" "$(rect_of "$w")" || return 1
     check "width" "$wide" "$(width_of "$w")" || return 1
-    out=$(DISPLAY='' answers --version) && check "version without a display" "deskslim $VERSION" "$out" ||
-        return 1
+    out=$(DISPLAY='' answers --version) &&
+        check "version without a display" "deskslim $VERSION" "${out%%$'\n'*}" || return 1
     [ ! -e "$RUNTIME/deskslim" ] || check "notes after --help" none "$(ls "$RUNTIME/deskslim")"
 }
 

@@ -1,11 +1,12 @@
 // deskslim's way into the shell: the focused window on the session bus.
 //
-// It offers the focused window's frame and its monitor's work area, a new
-// frame for that window, and its activation; nothing else. A caller names
-// the window by the id it was given, and a call acts on that window only
-// while it has the focus. Every argument is a number of a fixed D-Bus type
-// (the bus checks the types against the interface below), checked here for
-// its range; no text is taken, and nothing is evaluated.
+// It offers the focused window's id, frame and monitor's work area, the
+// same of a window named by its id, a new frame for that window, and its
+// activation; nothing else. A caller finds its window by the focus, then
+// names it by the id it was given: a run follows the window it began on,
+// wherever the focus goes meanwhile. Every argument is a number of a fixed
+// D-Bus type (the bus checks the types against the interface below),
+// checked here for its range; no text is taken, and nothing is evaluated.
 //
 // This file is loaded by both entry points: as it is by the legacy
 // extension.js of GNOME 43 and 44, and with an export line added by the
@@ -17,6 +18,13 @@ const DESKSLIM_INTERFACE = `
 <node>
   <interface name="invalid.deskslim.Shell">
     <method name="GetFocused">
+      <arg direction="out" type="t" name="id"/>
+      <arg direction="out" type="(iiii)" name="frame"/>
+      <arg direction="out" type="(iiii)" name="client"/>
+      <arg direction="out" type="(iiii)" name="workArea"/>
+    </method>
+    <method name="GetWindow">
+      <arg direction="in" type="t" name="id"/>
       <arg direction="out" type="t" name="id"/>
       <arg direction="out" type="(iiii)" name="frame"/>
       <arg direction="out" type="(iiii)" name="client"/>
@@ -41,6 +49,9 @@ const DESKSLIM_INTERFACE = `
 
 const DESKSLIM_MAX_EXTENT = 32767; // what deskslim's rectangles can hold
 const DESKSLIM_MAX_BOUND_MS = 2000; // a caller's whole run
+// A window that answered a new frame with a size of its own (its minimum, its
+// character cells) has settled there once it has not changed for this long.
+const DESKSLIM_SETTLE_MS = 50;
 
 // startService(gi): exports the interface and owns the bus name; returns
 // the service, whose stop() undoes both. gi holds the Gio, GLib and Meta
@@ -55,9 +66,8 @@ function startService(gi) {
     const invalidArgs = message =>
         new GLib.Error(Gio.DBusError, Gio.DBusError.INVALID_ARGS, message);
 
-    // The window that has the focus, if it is one deskslim may act on.
-    function focusedWindow() {
-        const window = global.display.get_focus_window();
+    // The window, if it is one deskslim may act on.
+    function mayChange(window) {
         if (!window || window.is_override_redirect())
             return null;
         const type = window.get_window_type();
@@ -66,10 +76,27 @@ function startService(gi) {
         return window;
     }
 
-    // The focused window, if it is the one the caller names.
+    function focusedWindow() {
+        return mayChange(global.display.get_focus_window());
+    }
+
+    // The window the caller names, whether it has the focus or not.
     function namedWindow(id) {
-        const window = focusedWindow();
-        return window && window.get_id() === id ? window : null;
+        const actor = global.get_window_actors().find(a => a.meta_window.get_id() === id);
+        return actor ? mayChange(actor.meta_window) : null;
+    }
+
+    // What GetFocused and GetWindow tell of a window, or of none.
+    function describe(window) {
+        if (!window)
+            return [0, noRect, noRect, primaryWorkArea()];
+        const frame = window.get_frame_rect();
+        return [
+            window.get_id(),
+            rectOf(frame),
+            rectOf(window.frame_rect_to_client_rect(frame)),
+            rectOf(window.get_work_area_current_monitor()),
+        ];
     }
 
     function primaryWorkArea() {
@@ -97,52 +124,67 @@ function startService(gi) {
     }
 
     // Answers a Place call once the window shows the asked frame, or has
-    // gone, or the caller's bound has passed.
+    // settled at a size of its own, or has gone, or the caller's bound has
+    // passed; placed is true in the first two cases.
     function awaitFrame(window, wanted, boundMs, invocation) {
-        const wait = {window, signals: [], timeout: 0, finish: null};
+        const before = window.get_frame_rect();
+        const wait = {window, signals: [], timeout: 0, settle: 0, finish: null};
         // The size is what was asked for; where the window ends up is
         // the shell's to choose (it keeps windows below the top bar).
         const shows = () => {
             const r = window.get_frame_rect();
             return r.width === wanted[2] && r.height === wanted[3];
         };
-        wait.finish = gone => {
+        const resized = () => {
+            const r = window.get_frame_rect();
+            return r.width !== before.width || r.height !== before.height;
+        };
+        wait.finish = (gone, settled) => {
             for (const id of wait.signals)
                 window.disconnect(id);
-            if (wait.timeout)
-                GLib.source_remove(wait.timeout);
+            for (const source of [wait.timeout, wait.settle]) {
+                if (source)
+                    GLib.source_remove(source);
+            }
             pending.delete(wait);
             const frame = gone ? noRect : rectOf(window.get_frame_rect());
-            invocation.return_value(new GLib.Variant('(b(iiii))', [!gone && shows(), frame]));
+            const placed = !gone && (settled || shows());
+            invocation.return_value(new GLib.Variant('(b(iiii))', [placed, frame]));
         };
         const check = () => {
-            if (shows())
-                wait.finish(false);
+            if (shows()) {
+                wait.finish(false, false);
+                return;
+            }
+            if (!resized())
+                return;
+            if (wait.settle)
+                GLib.source_remove(wait.settle);
+            wait.settle = GLib.timeout_add(GLib.PRIORITY_DEFAULT, DESKSLIM_SETTLE_MS, () => {
+                wait.settle = 0;
+                wait.finish(false, true);
+                return GLib.SOURCE_REMOVE;
+            });
         };
         wait.signals.push(window.connect('size-changed', check));
         wait.signals.push(window.connect('position-changed', check));
-        wait.signals.push(window.connect('unmanaged', () => wait.finish(true)));
+        wait.signals.push(window.connect('unmanaged', () => wait.finish(true, false)));
         wait.timeout = GLib.timeout_add(GLib.PRIORITY_DEFAULT, boundMs, () => {
             wait.timeout = 0;
-            wait.finish(false);
+            wait.finish(false, false);
             return GLib.SOURCE_REMOVE;
         });
         pending.add(wait);
-        check();
+        return check;
     }
 
     const methods = {
         GetFocused() {
-            const window = focusedWindow();
-            if (!window)
-                return [0, noRect, noRect, primaryWorkArea()];
-            const frame = window.get_frame_rect();
-            return [
-                window.get_id(),
-                rectOf(frame),
-                rectOf(window.frame_rect_to_client_rect(frame)),
-                rectOf(window.get_work_area_current_monitor()),
-            ];
+            return describe(focusedWindow());
+        },
+
+        GetWindow(id) {
+            return describe(namedWindow(id));
         },
 
         PlaceAsync([id, x, y, width, height, boundMs], invocation) {
@@ -165,8 +207,9 @@ function startService(gi) {
             if (window.is_fullscreen())
                 window.unmake_fullscreen();
             unmaximize(window);
+            const check = awaitFrame(window, [x, y, width, height], boundMs, invocation);
             window.move_resize_frame(true, x, y, width, height);
-            awaitFrame(window, [x, y, width, height], boundMs, invocation);
+            check();
         },
 
         Activate(id) {
@@ -187,7 +230,7 @@ function startService(gi) {
         stop() {
             Gio.bus_unown_name(owner);
             for (const wait of [...pending])
-                wait.finish(false);
+                wait.finish(false, false);
             exported.unexport();
         },
     };
