@@ -1,14 +1,20 @@
-// The smallest X client that narrows the active window, the floor the
-// desktop benchmark measures deskslim against: it reads _NET_ACTIVE_WINDOW,
-// sends one ConfigureWindow and makes one round trip, confirming nothing.
-//   minimal_x11 WIDTH           the peer, timed
-//   minimal_x11 --reset WIDTH   the same, then waits (at most 2 s) until the
-//                               window has that width: the untimed step
-//                               that gives every timed run the same start
+// The smallest X clients that narrow the active window, the floors the
+// desktop benchmark measures deskslim against: each reads
+// _NET_ACTIVE_WINDOW and sends ConfigureWindow.
+//   minimal_x11 WIDTH             one request and one round trip, confirming
+//                                 nothing
+//   minimal_x11 --confirmed WIDTH deskslim's two steps, 10 px and then
+//                                 WIDTH, each waited for (at most 1 s) until
+//                                 the window manager's ConfigureNotify shows
+//                                 it, and no more
+//   minimal_x11 --reset WIDTH     the first, then waits (at most 2 s) until
+//                                 the window has that width: the untimed step
+//                                 that gives every timed run the same start
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <poll.h>
 #include <xcb/xcb.h>
 
 namespace {
@@ -31,6 +37,30 @@ xcb_window_t ActiveWindow(xcb_connection_t* c, xcb_window_t root) {
     return window;
 }
 
+// Gives the window width and waits until its ConfigureNotify shows it;
+// false when that does not come within a second.
+bool ResizeConfirmed(xcb_connection_t* c, xcb_window_t window, uint32_t width) {
+    xcb_configure_window(c, window, XCB_CONFIG_WINDOW_WIDTH, &width);
+    xcb_flush(c);
+    for (;;) {
+        xcb_generic_event_t* event = xcb_poll_for_event(c);
+        if (event == nullptr) {
+            pollfd ready = {xcb_get_file_descriptor(c), POLLIN, 0};
+            if (poll(&ready, 1, 1000) <= 0 || xcb_connection_has_error(c) != 0) {
+                return false;
+            }
+            continue;
+        }
+        bool shown = (event->response_type & 0x7F) == XCB_CONFIGURE_NOTIFY &&
+                     reinterpret_cast<xcb_configure_notify_event_t*>(event)->window == window &&
+                     reinterpret_cast<xcb_configure_notify_event_t*>(event)->width == width;
+        free(event);
+        if (shown) {
+            return true;
+        }
+    }
+}
+
 int32_t WidthOf(xcb_connection_t* c, xcb_window_t window) {
     xcb_get_geometry_reply_t* reply =
         xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr);
@@ -43,8 +73,9 @@ int32_t WidthOf(xcb_connection_t* c, xcb_window_t window) {
 
 int main(int argc, char** argv) {
     bool reset = argc == 3 && strcmp(argv[1], "--reset") == 0;
-    if (argc != 2 && !reset) {
-        fprintf(stderr, "usage: minimal_x11 [--reset] WIDTH\n");
+    bool confirmed = argc == 3 && strcmp(argv[1], "--confirmed") == 0;
+    if (argc != 2 && !reset && !confirmed) {
+        fprintf(stderr, "usage: minimal_x11 [--reset | --confirmed] WIDTH\n");
         return 2;
     }
     uint32_t width = static_cast<uint32_t>(strtoul(argv[argc - 1], nullptr, 10));
@@ -61,6 +92,13 @@ int main(int argc, char** argv) {
     if (window == XCB_WINDOW_NONE) {
         xcb_disconnect(c);
         return 1;
+    }
+    if (confirmed) {
+        uint32_t events = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+        xcb_change_window_attributes(c, window, XCB_CW_EVENT_MASK, &events);
+        bool done = ResizeConfirmed(c, window, 10) && ResizeConfirmed(c, window, width);
+        xcb_disconnect(c);
+        return done ? 0 : 1;
     }
     xcb_configure_window(c, window, XCB_CONFIG_WINDOW_WIDTH, &width);
     free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "platform/environment.h"
+#include "common/environment.h"
 #include "platform/pm.h"
 
 namespace {

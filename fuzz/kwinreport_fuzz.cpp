@@ -1,5 +1,6 @@
-// KwinParseReport on any text: numbers of at most six digits, at most twelve
-// of them, a key only of 32 hex digits, and what it read reads back the same.
+// KwinParseReport on any text: numbers of at most six digits, a frame, an
+// area or both of them, a key only of 32 hex digits, and what it read reads
+// back the same.
 #include <cstring>
 
 #include "fuzz.h"
@@ -7,16 +8,37 @@
 
 namespace {
 
+std::string Written(const DeskRect& rect) {
+    return " " + std::to_string(rect.x) + " " + std::to_string(rect.y) + " " +
+           std::to_string(rect.width) + " " + std::to_string(rect.height);
+}
+
 // The report written back in its plainest form.
 std::string Written(unsigned run, const KwinReport& report) {
     std::string text = std::to_string(run) + " " + std::to_string(report.status);
-    for (int i = 0; i < report.valueCount; i++) {
-        text += " " + std::to_string(report.values[i]);
+    if (report.hasFrame) {
+        text += Written(report.frame.outer) + Written(report.frame.inner);
+    }
+    if (report.hasArea) {
+        text += Written(report.area);
     }
     if (report.key[0] != '\0') {
         text += std::string(" ") + report.key;
     }
     return text;
+}
+
+bool WithinSixDigits(const DeskRect& rect) {
+    for (int32_t value : {rect.x, rect.y, rect.width, rect.height}) {
+        if (value < -999999 || value > 999999) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool Same(const DeskRect& a, const DeskRect& b) {
+    return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
 }
 
 } // namespace
@@ -33,10 +55,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(report.count == 3);
     FUZZ_CHECK(run <= 999999);
     FUZZ_CHECK(report.status >= -999999 && report.status <= 999999);
-    FUZZ_CHECK(report.valueCount >= 0 && report.valueCount <= kKwinMaxValues);
-    for (int i = 0; i < report.valueCount; i++) {
-        FUZZ_CHECK(report.values[i] >= -999999 && report.values[i] <= 999999);
-    }
+    FUZZ_CHECK(WithinSixDigits(report.frame.outer) && WithinSixDigits(report.frame.inner));
+    FUZZ_CHECK(WithinSixDigits(report.area));
     size_t keyLength = strnlen(report.key, sizeof report.key);
     FUZZ_CHECK(keyLength == 0 || keyLength == kKwinKeyLength);
     FUZZ_CHECK(strspn(report.key, "0123456789abcdef") == keyLength);
@@ -47,8 +67,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     KwinReport reportAgain = {};
     FUZZ_CHECK(KwinParseReport(again.c_str(), &runAgain, &reportAgain));
     FUZZ_CHECK(runAgain == run && reportAgain.status == report.status);
-    FUZZ_CHECK(reportAgain.valueCount == report.valueCount);
-    FUZZ_CHECK(memcmp(reportAgain.values, report.values, sizeof(int32_t) * report.valueCount) == 0);
+    FUZZ_CHECK(reportAgain.hasFrame == report.hasFrame && reportAgain.hasArea == report.hasArea);
+    FUZZ_CHECK(Same(reportAgain.frame.outer, report.frame.outer));
+    FUZZ_CHECK(Same(reportAgain.frame.inner, report.frame.inner));
+    FUZZ_CHECK(Same(reportAgain.area, report.area));
     FUZZ_CHECK(strcmp(reportAgain.key, report.key) == 0);
     return 0;
 }

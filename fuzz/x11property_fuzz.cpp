@@ -2,7 +2,7 @@
 // never past the reply's bytes, of the type and format asked, and each new
 // ask for the whole value longer than the last and bounded.
 #include "fuzz.h"
-#include "platform/x11/replies.h"
+#include "platform/xserver/replies.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Bytes reply = BytesOf(data, size);

@@ -1,7 +1,7 @@
 // X11ScreenOf on a connection setup, for screens 0 to 3 and past the last: a
 // screen only where the setup's bytes hold it whole.
 #include "fuzz.h"
-#include "platform/x11/replies.h"
+#include "platform/xserver/replies.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Bytes setup = BytesOf(data, size);

@@ -1,7 +1,7 @@
 // X11TreeChildren on a QueryTree reply: never more children than the reply's
 // bytes hold, nor than it names.
 #include "fuzz.h"
-#include "platform/x11/replies.h"
+#include "platform/xserver/replies.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Bytes reply = BytesOf(data, size);

@@ -21,19 +21,14 @@
 
 #include "platform/deadline.h"
 #include "platform/desktop.h"
+#include "platform/handles.h"
 #include "platform/lock.h"
-#include "platform/memoryfile.h"
+#include "platform/notefile.h"
 #include "platform/pm.h"
 #include "platform/tell.h"
 
 namespace {
 
-constexpr HAB kAnchor = 1;
-constexpr HMQ kQueue = 1;
-constexpr HWND kDesktopWindow = 0x10;
-constexpr HWND kFrame = 0x20;
-constexpr HWND kClient = 0x21;
-constexpr HWND kTitleBar = 0x22;
 // The end of the deadline kept for giving a frame back when a step fails.
 constexpr int32_t kGiveBackMs = 400;
 
@@ -112,7 +107,7 @@ const Desktop* OpenDesktop() {
 }
 
 bool Connected(HAB hab) {
-    return hab == kAnchor && session.desktop != nullptr;
+    return hab == kPmAnchor && session.desktop != nullptr;
 }
 
 // The target is looked for once, when first needed: the desktop window is
@@ -204,12 +199,12 @@ bool QueryFramePart(HWND hwnd, SWP* swp) {
     const DeskRect& outer = frame.outer;
     const DeskRect& inner = frame.inner;
     switch (hwnd) {
-    case kFrame:
+    case kPmFrame:
         DesktopArea(&area);
         *swp = PmPosition(hwnd, outer.x - area.x, Bottom(area) - Bottom(outer), outer.width,
                           outer.height);
         return true;
-    case kClient:
+    case kPmClient:
         *swp = PmPosition(hwnd, inner.x - outer.x, Bottom(outer) - Bottom(inner), inner.width,
                           inner.height);
         return true;
@@ -338,8 +333,8 @@ bool PlaceFrame(int32_t x, int32_t y, int32_t cx, int32_t cy, uint32_t flags) {
 
 // A toggle's note stays on the window where the desktop can keep it there,
 // else in a file of the user's runtime folder.
-bool KeepsMemoryOnWindow(const Desktop* desktop) {
-    return desktop->recall != nullptr && desktop->remember != nullptr;
+bool KeepsNoteOnWindow(const Desktop* desktop) {
+    return desktop->readNote != nullptr && desktop->keepNote != nullptr;
 }
 
 } // namespace
@@ -362,7 +357,7 @@ extern "C" {
 
 HAB WinInitialize(uint32_t /*options*/) {
     if (session.desktop != nullptr) {
-        return kAnchor;
+        return kPmAnchor;
     }
     // A desktop that closes its end must not end the process with a signal.
     signal(SIGPIPE, SIG_IGN);
@@ -376,7 +371,7 @@ HAB WinInitialize(uint32_t /*options*/) {
     if (session.desktop == nullptr) {
         LockRelease();
     }
-    return session.desktop != nullptr ? kAnchor : NULLHANDLE;
+    return session.desktop != nullptr ? kPmAnchor : NULLHANDLE;
 }
 
 BOOL WinTerminate(HAB hab) {
@@ -390,31 +385,31 @@ BOOL WinTerminate(HAB hab) {
 }
 
 HMQ WinCreateMsgQueue(HAB hab, int32_t /*queueSize*/) {
-    return Connected(hab) ? kQueue : NULLHANDLE;
+    return Connected(hab) ? kPmQueue : NULLHANDLE;
 }
 
 BOOL WinDestroyMsgQueue(HMQ hmq) {
-    return hmq == kQueue;
+    return hmq == kPmQueue;
 }
 
 HWND WinQueryDesktopWindow(HAB hab, HDC /*hdc*/) {
-    return Connected(hab) ? kDesktopWindow : NULLHANDLE;
+    return Connected(hab) ? kPmDesktopWindow : NULLHANDLE;
 }
 
 HWND WinQueryWindow(HWND hwnd, int32_t relation) {
-    bool asked = session.desktop != nullptr && hwnd == kDesktopWindow && relation == QW_PREVTOP;
-    return asked && HasTarget() ? kFrame : NULLHANDLE;
+    bool asked = session.desktop != nullptr && hwnd == kPmDesktopWindow && relation == QW_PREVTOP;
+    return asked && HasTarget() ? kPmFrame : NULLHANDLE;
 }
 
 HWND WinWindowFromID(HWND parent, uint32_t id) {
-    if (session.desktop == nullptr || parent != kFrame || !HasTarget()) {
+    if (session.desktop == nullptr || parent != kPmFrame || !HasTarget()) {
         return NULLHANDLE;
     }
     switch (id) {
     case FID_CLIENT:
-        return kClient;
+        return kPmClient;
     case FID_TITLEBAR:
-        return kTitleBar;
+        return kPmTitleBar;
     default:
         return NULLHANDLE;
     }
@@ -424,7 +419,7 @@ BOOL WinQueryWindowPos(HWND hwnd, SWP* swp) {
     if (session.desktop == nullptr || swp == nullptr) {
         return 0;
     }
-    if (hwnd == kDesktopWindow) {
+    if (hwnd == kPmDesktopWindow) {
         DeskRect area = {};
         if (!DesktopArea(&area)) {
             return 0;
@@ -432,7 +427,7 @@ BOOL WinQueryWindowPos(HWND hwnd, SWP* swp) {
         *swp = PmPosition(hwnd, 0, 0, area.width, area.height);
         return 1;
     }
-    if (hwnd != kFrame && hwnd != kClient && hwnd != kTitleBar) {
+    if (hwnd != kPmFrame && hwnd != kPmClient && hwnd != kPmTitleBar) {
         return 0;
     }
     return QueryFramePart(hwnd, swp) ? 1 : 0;
@@ -443,10 +438,10 @@ BOOL WinSetWindowPos(HWND hwnd, HWND /*insertBehind*/, int32_t x, int32_t y, int
     if (session.desktop == nullptr || !HasTarget()) {
         return 0;
     }
-    if (hwnd == kClient || hwnd == kTitleBar) {
+    if (hwnd == kPmClient || hwnd == kPmTitleBar) {
         return 1; // laid out by the application and the desktop
     }
-    if (hwnd != kFrame) {
+    if (hwnd != kPmFrame) {
         return 0;
     }
     bool done = true;
@@ -467,14 +462,14 @@ BOOL WinSetWindowPos(HWND hwnd, HWND /*insertBehind*/, int32_t x, int32_t y, int
     return done ? 1 : 0;
 }
 
-BOOL WinQueryFrameMemory(HWND hwnd, FRAMEMEMORY* memory) {
-    if (session.desktop == nullptr || hwnd != kFrame || memory == nullptr || !HasTarget()) {
+BOOL WinQueryFrameNote(HWND hwnd, FRAMENOTE* note) {
+    if (session.desktop == nullptr || hwnd != kPmFrame || note == nullptr || !HasTarget()) {
         return 0;
     }
-    FRAMEMEMORY kept = {};
-    bool found = KeepsMemoryOnWindow(session.desktop)
-                     ? session.desktop->recall(&kept) != 0
-                     : MemoryFileRecall(session.desktop->name, session.targetId, &kept);
+    FRAMENOTE kept = {};
+    bool found = KeepsNoteOnWindow(session.desktop)
+                     ? session.desktop->readNote(&kept) != 0
+                     : NoteFileRead(session.desktop->name, session.targetId, &kept);
     if (!found || !DeskNoteIsValid(kept)) {
         WinTell(found ? "note: ignored, it holds no widths a frame can have" : "note: none");
         return 0;
@@ -493,31 +488,31 @@ BOOL WinQueryFrameMemory(HWND hwnd, FRAMEMEMORY* memory) {
         kept.cxBefore = widest;
     }
     WinTell("note: the width was %d before it was narrowed to %d", kept.cxBefore, kept.cxAfter);
-    *memory = kept;
+    *note = kept;
     return 1;
 }
 
-BOOL WinSetFrameMemory(HWND hwnd, const FRAMEMEMORY* memory) {
-    if (session.desktop == nullptr || hwnd != kFrame || memory == nullptr || !HasTarget()) {
+BOOL WinSetFrameNote(HWND hwnd, const FRAMENOTE* note) {
+    if (session.desktop == nullptr || hwnd != kPmFrame || note == nullptr || !HasTarget()) {
         return 0;
     }
-    if (!DeskNoteIsNone(*memory) && !DeskNoteIsValid(*memory)) {
+    if (!DeskNoteIsNone(*note) && !DeskNoteIsValid(*note)) {
         return 0;
     }
     if (session.givenBack) {
         WinTell("note: left as it was: the frame was given back");
         return 0;
     }
-    bool onWindow = KeepsMemoryOnWindow(session.desktop);
-    bool done = onWindow ? session.desktop->remember(memory) != 0
-                         : MemoryFileRemember(session.desktop->name, session.targetId, memory);
+    bool onWindow = KeepsNoteOnWindow(session.desktop);
+    bool done = onWindow ? session.desktop->keepNote(note) != 0
+                         : NoteFileKeep(session.desktop->name, session.targetId, note);
     if (!done) {
         WinTell("note: not kept");
-    } else if (DeskNoteIsNone(*memory)) {
+    } else if (DeskNoteIsNone(*note)) {
         WinTell("note: forgotten");
     } else {
         WinTell("note: kept %s: %d before, %d after", onWindow ? "on the window" : "in a file",
-                memory->cxBefore, memory->cxAfter);
+                note->cxBefore, note->cxAfter);
     }
     return done ? 1 : 0;
 }

@@ -77,18 +77,18 @@ typedef struct Desktop {
     int (*activate)(void);
     /* Where the desktop can keep a note on the window itself; null when
      * it cannot, and the note is kept in a file instead. A note of zeros
-     * is none: remember gets it to forget, recall may give it back. */
-    int (*recall)(FRAMEMEMORY* memory);
-    int (*remember)(const FRAMEMEMORY* memory);
+     * is none: keepNote gets it to forget, readNote may give it back. */
+    int (*readNote)(FRAMENOTE* note);
+    int (*keepNote)(const FRAMENOTE* note);
 } Desktop;
 
 /* A toggle's note is none when both widths are 0, and valid when both are
  * widths a desktop can give a frame: 1 to kDeskMaxExtent. Every note read
  * from a desktop or a file, and every note to be kept, is checked so. */
-constexpr bool DeskNoteIsNone(const FRAMEMEMORY& note) {
+constexpr bool DeskNoteIsNone(const FRAMENOTE& note) {
     return note.cxBefore == 0 && note.cxAfter == 0;
 }
-constexpr bool DeskNoteIsValid(const FRAMEMEMORY& note) {
+constexpr bool DeskNoteIsValid(const FRAMENOTE& note) {
     return note.cxBefore >= 1 && note.cxBefore <= kDeskMaxExtent && note.cxAfter >= 1 &&
            note.cxAfter <= kDeskMaxExtent;
 }

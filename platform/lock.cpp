@@ -224,8 +224,7 @@ bool LockTake() {
     auto spent = static_cast<int>(DeadlineNowMs() - waited.start);
     switch (wait) {
     case Wait::GaveUp:
-        TellWhy("gave up after %d ms: another deskslim runs", spent);
-        return false;
+        return TellWhy("gave up after %d ms: another deskslim runs", spent);
     case Wait::Passed: {
         char why[256];
         snprintf(why, sizeof why, "%s", TellTakeWhy());

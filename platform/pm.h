@@ -66,15 +66,15 @@ BOOL WinSetWindowPos(HWND hwnd, HWND insertBehind, int32_t x, int32_t y, int32_t
  * window, where "/TOGGLE" finds the width it took the frame from. The
  * desktop keeps it on the window itself where it can, so that it goes
  * with the window. A note of zeros means none. */
-typedef struct FRAMEMEMORY {
+typedef struct FRAMENOTE {
     int32_t cxBefore; /* the frame's width before it was narrowed */
     int32_t cxAfter;  /* the width the narrowing gave it */
-} FRAMEMEMORY;
+} FRAMENOTE;
 
-/* Fills memory with the frame's note; false when it has none. */
-BOOL WinQueryFrameMemory(HWND hwnd, FRAMEMEMORY* memory);
-/* Keeps memory as the frame's note; zeros forget it. */
-BOOL WinSetFrameMemory(HWND hwnd, const FRAMEMEMORY* memory);
+/* The frame's note, into note; false when it has none. */
+BOOL WinQueryFrameNote(HWND hwnd, FRAMENOTE* note);
+/* Keeps note with the frame; zeros forget it. */
+BOOL WinSetFrameNote(HWND hwnd, const FRAMENOTE* note);
 
 /* deskslim's own calls in PM's style, not PM's: a run told step by step on
  * standard error, for "--verbose". Quiet until WinSetVerbose(1); each line

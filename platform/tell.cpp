@@ -122,9 +122,9 @@ bool TellWanted() {
     return telling;
 }
 
-void TellWhy(const char* format, ...) {
+bool TellWhy(const char* format, ...) {
     if (!telling) {
-        return;
+        return false;
     }
     va_list arguments;
     va_start(arguments, format);
@@ -133,6 +133,7 @@ void TellWhy(const char* format, ...) {
         why[0] = '\0';
     }
     va_end(arguments);
+    return false;
 }
 
 const char* TellTakeWhy() {

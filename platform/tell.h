@@ -12,8 +12,9 @@
 bool TellWanted();
 
 /* The reason behind what the operation at hand does, in a few words;
- * replaces an earlier one. printf-style. */
-void TellWhy(const char* format, ...)
+ * replaces an earlier one. printf-style. Always false, so that a failure
+ * reads: return TellWhy("..."). */
+bool TellWhy(const char* format, ...)
 #if defined(__GNUC__)
     __attribute__((format(printf, 1, 2)))
 #endif

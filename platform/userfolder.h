@@ -1,6 +1,6 @@
 // The user's own folder for what deskslim keeps: $XDG_RUNTIME_DIR/deskslim,
 // holding the run's lock (platform/lock.h), the toggle's notes
-// (platform/memoryfile.h) and KWin's scripts while KWin reads them. It is
+// (platform/notefile.h) and KWin's scripts while KWin reads them. It is
 // used only where no other user can reach into it: the runtime folder is
 // this user's and no one else may write in it, and deskslim/ is a real
 // folder of this user's alone (0700), never followed through a link.

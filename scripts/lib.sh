@@ -27,7 +27,7 @@ need_packages() {
 
 # What a g++ build needs, its tests and benchmarks included.
 GCC_PACKAGES=(cmake make pkg-config g++ libgtest-dev libbenchmark-dev libxcb1-dev libxau-dev
-    libxcb-randr0-dev libxcb-xinerama0-dev libsystemd-dev libsimdjson-dev)
+    libxcb-randr0-dev libxcb-xinerama0-dev libsystemd-dev libjson-c-dev)
 
 # The packages every build needs: those, clang and its tools.
 BUILD_PACKAGES=("${GCC_PACKAGES[@]}" clang clang-format clang-tidy)

@@ -26,15 +26,11 @@
 
 #include "platform/deadline.h"
 #include "platform/desktop.h"
+#include "platform/handles.h"
 #include "platform/pm.h"
 #include "platform/tell.h"
 
 namespace {
-
-constexpr HWND kDesktopWindow = 0x10;
-constexpr HWND kFrame = 0x20;
-constexpr HWND kClient = 0x21;
-constexpr HWND kTitleBar = 0x22;
 
 // Each test process is a desktop of its own, with a lock of its own: tests
 // side by side do not wait for each other.
@@ -48,8 +44,8 @@ struct Fake {
     bool hasArea = true;
     DeskRect outer = {100, 200, 400, 300};
     DeskRect inner = {100, 200, 400, 300};
-    FRAMEMEMORY onWindow = {};
-    int remembered = 0;
+    FRAMENOTE onWindow = {};
+    int notesKept = 0;
     int measured = 0;
     int placed = 0;
     int activated = 0;
@@ -94,13 +90,13 @@ int Activate() {
     fake.activated++;
     return 1;
 }
-int Recall(FRAMEMEMORY* memory) {
-    *memory = fake.onWindow;
+int ReadNote(FRAMENOTE* note) {
+    *note = fake.onWindow;
     return 1;
 }
-int Remember(const FRAMEMEMORY* memory) {
-    fake.onWindow = *memory;
-    fake.remembered++;
+int KeepNote(const FRAMENOTE* note) {
+    fake.onWindow = *note;
+    fake.notesKept++;
     return 1;
 }
 
@@ -115,13 +111,12 @@ const Desktop fileDesktop = {
     .desktopArea = Area,
     .place = Place,
     .activate = Activate,
-    .recall = nullptr,
-    .remember = nullptr,
+    .readNote = nullptr,
+    .keepNote = nullptr,
 };
 // A desktop that is never there, and says why.
 int OpenNever(int /*forced*/) {
-    TellWhy("it is never there");
-    return 0;
+    return TellWhy("it is never there");
 }
 const Desktop absentDesktop = [] {
     Desktop desktop = fileDesktop;
@@ -135,8 +130,8 @@ const Desktop windowDesktop = [] {
     Desktop desktop = fileDesktop;
     desktop.name = "fake-window";
     desktop.description = "keeps notes on windows";
-    desktop.recall = Recall;
-    desktop.remember = Remember;
+    desktop.readNote = ReadNote;
+    desktop.keepNote = KeepNote;
     return desktop;
 }();
 
@@ -241,10 +236,10 @@ TEST_F(DesktopCoordinates, QueriesFlipTheDesktopsRectanglesIntoPm) {
         fake.outer = c.outer;
         fake.inner = c.inner;
         ConnectTo("fake-file");
-        ExpectPm(Query(kDesktopWindow), c.desktop, "desktop window");
-        ExpectPm(Query(kFrame), c.frame, "frame");
-        ExpectPm(Query(kClient), c.client, "client");
-        ExpectPm(Query(kTitleBar), c.titleBar, "title bar");
+        ExpectPm(Query(kPmDesktopWindow), c.desktop, "desktop window");
+        ExpectPm(Query(kPmFrame), c.frame, "frame");
+        ExpectPm(Query(kPmClient), c.client, "client");
+        ExpectPm(Query(kPmTitleBar), c.titleBar, "title bar");
     }
 }
 
@@ -393,7 +388,7 @@ TEST_F(DesktopCoordinates, PlacingTheFrameKeepsOrMovesItsLowerLeftCorner) {
         fake.outer = outer;
         fake.inner = outer;
         ConnectTo("fake-file");
-        EXPECT_EQ(WinSetWindowPos(kFrame, HWND_TOP, c.x, c.y, c.cx, c.cy, c.flags), 1);
+        EXPECT_EQ(WinSetWindowPos(kPmFrame, HWND_TOP, c.x, c.y, c.cx, c.cy, c.flags), 1);
         EXPECT_EQ(fake.outer, c.want);
         bool asked = !(c.want == outer);
         EXPECT_EQ(fake.placed, asked ? 1 : 0);
@@ -403,15 +398,15 @@ TEST_F(DesktopCoordinates, PlacingTheFrameKeepsOrMovesItsLowerLeftCorner) {
 
 TEST_F(DesktopCoordinates, ClientAndTitleBarAreLaidOutByOthers) {
     ConnectTo("fake-file");
-    for (HWND hwnd : {kClient, kTitleBar}) {
+    for (HWND hwnd : {kPmClient, kPmTitleBar}) {
         EXPECT_EQ(WinSetWindowPos(hwnd, HWND_TOP, 0, 0, 10, 10, SWP_SIZE | SWP_MOVE), 1) << hwnd;
     }
     EXPECT_EQ(fake.placed, 0);
-    EXPECT_EQ(WinSetWindowPos(kDesktopWindow, HWND_TOP, 0, 0, 10, 10, SWP_SIZE), 0);
-    EXPECT_EQ(WinSetWindowPos(kFrame, HWND_TOP, 0, 0, 0, 0, SWP_ACTIVATE), 1);
+    EXPECT_EQ(WinSetWindowPos(kPmDesktopWindow, HWND_TOP, 0, 0, 10, 10, SWP_SIZE), 0);
+    EXPECT_EQ(WinSetWindowPos(kPmFrame, HWND_TOP, 0, 0, 0, 0, SWP_ACTIVATE), 1);
     EXPECT_EQ(fake.placed, 0);
     EXPECT_EQ(fake.activated, 1);
-    EXPECT_EQ(WinSetWindowPos(kFrame, HWND_TOP, 0, 0, 70, 300, SWP_SIZE | SWP_ACTIVATE), 1);
+    EXPECT_EQ(WinSetWindowPos(kPmFrame, HWND_TOP, 0, 0, 70, 300, SWP_SIZE | SWP_ACTIVATE), 1);
     EXPECT_EQ(fake.outer, (DeskRect{100, 200, 70, 300}));
     EXPECT_EQ(fake.activated, 2);
 }
@@ -439,15 +434,15 @@ TEST_F(DesktopCoordinates, TheFrameIsMeasuredOncePerRunAndConfirmedByEachPlace) 
         ConnectTo("fake-file");
         // The narrowing's own calls: the desktop window, the frame and its
         // title bar, then each step and the query after it.
-        Query(kDesktopWindow);
-        Query(kFrame);
-        Query(kTitleBar);
-        WinSetWindowPos(kFrame, HWND_BOTTOM, 0, 0, 10, 300, SWP_SIZE);
+        Query(kPmDesktopWindow);
+        Query(kPmFrame);
+        Query(kPmTitleBar);
+        WinSetWindowPos(kPmFrame, HWND_BOTTOM, 0, 0, 10, 300, SWP_SIZE);
         int32_t stepWidth = c.refuses ? 400 : std::max(10, c.leastWidth);
-        EXPECT_EQ(Query(kFrame).cx, stepWidth);
-        WinSetWindowPos(kFrame, HWND_BOTTOM, 0, 0, 70, 300, SWP_SIZE);
-        EXPECT_EQ(Query(kFrame).cx, c.queried);
-        EXPECT_EQ(Query(kClient).cy, 300);
+        EXPECT_EQ(Query(kPmFrame).cx, stepWidth);
+        WinSetWindowPos(kPmFrame, HWND_BOTTOM, 0, 0, 70, 300, SWP_SIZE);
+        EXPECT_EQ(Query(kPmFrame).cx, c.queried);
+        EXPECT_EQ(Query(kPmClient).cy, 300);
         EXPECT_EQ(fake.placed, 2);
         EXPECT_EQ(fake.measured, c.measures);
     }
@@ -472,7 +467,7 @@ struct PrivateRuntime {
 };
 
 // A private runtime folder for each test, and a session on the named desktop.
-class DesktopMemory : public ::testing::Test {
+class DesktopNote : public ::testing::Test {
   protected:
     void SetUp() override { fake = Fake{}; }
     void TearDown() override {
@@ -482,10 +477,10 @@ class DesktopMemory : public ::testing::Test {
     static void Connect(const char* desktop) { ConnectTo(desktop); }
     std::string Folder() const { return runtime + "/deskslim"; }
     std::string NoteFile() const { return Folder() + "/fake-file-000000000000abcd"; }
-    static bool Query(FRAMEMEMORY* memory) { return WinQueryFrameMemory(kFrame, memory) != 0; }
+    static bool Query(FRAMENOTE* note) { return WinQueryFrameNote(kPmFrame, note) != 0; }
     static bool Set(int32_t before, int32_t after) {
-        FRAMEMEMORY memory = {before, after};
-        return WinSetFrameMemory(kFrame, &memory) != 0;
+        FRAMENOTE note = {before, after};
+        return WinSetFrameNote(kPmFrame, &note) != 0;
     }
     static void WriteFile(const std::string& path, const std::string& text) {
         std::ofstream(path, std::ios::binary) << text;
@@ -504,33 +499,33 @@ bool Exists(const std::string& path) {
     return lstat(path.c_str(), &status) == 0;
 }
 
-TEST_F(DesktopMemory, FileKeepsTheNoteForTheTargetAcrossRuns) {
+TEST_F(DesktopNote, FileKeepsTheNoteForTheTargetAcrossRuns) {
     Connect("fake-file");
-    FRAMEMEMORY memory = {};
-    EXPECT_FALSE(Query(&memory));
+    FRAMENOTE note = {};
+    EXPECT_FALSE(Query(&note));
     ASSERT_TRUE(Set(400, 70));
     EXPECT_EQ(ModeOf(Folder()), 0700u);
     EXPECT_EQ(ModeOf(NoteFile()), 0600u);
 
     Connect("fake-file"); // a later run
-    ASSERT_TRUE(Query(&memory));
-    EXPECT_EQ(memory.cxBefore, 400);
-    EXPECT_EQ(memory.cxAfter, 70);
+    ASSERT_TRUE(Query(&note));
+    EXPECT_EQ(note.cxBefore, 400);
+    EXPECT_EQ(note.cxAfter, 70);
 
     fake.targetId = 0x1234; // another window has no note
     Connect("fake-file");
-    EXPECT_FALSE(Query(&memory));
+    EXPECT_FALSE(Query(&note));
     fake.targetId = 0xabcd;
     Connect("fake-file");
-    EXPECT_TRUE(Query(&memory));
+    EXPECT_TRUE(Query(&note));
 
     ASSERT_TRUE(Set(0, 0)); // forgotten: the file goes
     EXPECT_FALSE(Exists(NoteFile()));
-    EXPECT_FALSE(Query(&memory));
+    EXPECT_FALSE(Query(&note));
     EXPECT_TRUE(Set(0, 0));
 }
 
-TEST_F(DesktopMemory, FileIsPrivateWhateverTheUmask) {
+TEST_F(DesktopNote, FileIsPrivateWhateverTheUmask) {
     mode_t old = umask(0777);
     Connect("fake-file");
     EXPECT_TRUE(Set(400, 70));
@@ -539,7 +534,7 @@ TEST_F(DesktopMemory, FileIsPrivateWhateverTheUmask) {
     EXPECT_EQ(ModeOf(NoteFile()), 0600u);
 }
 
-TEST_F(DesktopMemory, FileHoldsOnlyTwoWidths) {
+TEST_F(DesktopNote, FileHoldsOnlyTwoWidths) {
     Connect("fake-file");
     ASSERT_TRUE(Set(400, 70));
     struct Case {
@@ -554,18 +549,18 @@ TEST_F(DesktopMemory, FileHoldsOnlyTwoWidths) {
     };
     for (const Case& c : cases) {
         WriteFile(NoteFile(), c.text);
-        FRAMEMEMORY memory = {};
-        EXPECT_EQ(Query(&memory), c.valid) << "[" << c.text << "]";
+        FRAMENOTE note = {};
+        EXPECT_EQ(Query(&note), c.valid) << "[" << c.text << "]";
     }
     // Widths a desktop cannot have are not kept.
-    for (const FRAMEMEMORY& bad :
-         {FRAMEMEMORY{0, 70}, FRAMEMEMORY{-1, 70}, FRAMEMEMORY{70, 40000}, FRAMEMEMORY{0, -1}}) {
+    for (const FRAMENOTE& bad :
+         {FRAMENOTE{0, 70}, FRAMENOTE{-1, 70}, FRAMENOTE{70, 40000}, FRAMENOTE{0, -1}}) {
         EXPECT_FALSE(Set(bad.cxBefore, bad.cxAfter)) << bad.cxBefore << " " << bad.cxAfter;
     }
 }
 
-TEST_F(DesktopMemory, FileIsNotKeptWithoutAPrivateFolder) {
-    FRAMEMEMORY memory = {};
+TEST_F(DesktopNote, FileIsNotKeptWithoutAPrivateFolder) {
+    FRAMENOTE note = {};
     // No runtime folder, or one that is not a full path: nothing is kept.
     for (const char* value : {static_cast<const char*>(nullptr), "", "relative/run"}) {
         if (value == nullptr) {
@@ -575,7 +570,7 @@ TEST_F(DesktopMemory, FileIsNotKeptWithoutAPrivateFolder) {
         }
         Connect("fake-file");
         EXPECT_FALSE(Set(400, 70)) << (value ? value : "unset");
-        EXPECT_FALSE(Query(&memory)) << (value ? value : "unset");
+        EXPECT_FALSE(Query(&note)) << (value ? value : "unset");
     }
     setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
 
@@ -590,27 +585,27 @@ TEST_F(DesktopMemory, FileIsNotKeptWithoutAPrivateFolder) {
 
     WriteFile(Folder(), "400 70\n");
     EXPECT_FALSE(Set(400, 70));
-    EXPECT_FALSE(Query(&memory));
+    EXPECT_FALSE(Query(&note));
     ASSERT_EQ(unlink(Folder().c_str()), 0);
 
     if (geteuid() == 0) { // only root can give a folder away
         ASSERT_EQ(mkdir(Folder().c_str(), 0700), 0);
         WriteFile(NoteFile(), "400 70\n");
         ASSERT_EQ(chown(Folder().c_str(), 12345, 12345), 0);
-        EXPECT_FALSE(Query(&memory));
+        EXPECT_FALSE(Query(&note));
         EXPECT_FALSE(Set(500, 70));
     }
 }
 
-TEST_F(DesktopMemory, FileThatIsALinkIsNotFollowed) {
+TEST_F(DesktopNote, FileThatIsALinkIsNotFollowed) {
     Connect("fake-file");
     ASSERT_TRUE(Set(400, 70)); // makes the folder
     std::string target = runtime + "/target";
     WriteFile(target, "400 70\n");
     ASSERT_EQ(unlink(NoteFile().c_str()), 0);
     ASSERT_EQ(symlink(target.c_str(), NoteFile().c_str()), 0);
-    FRAMEMEMORY memory = {};
-    EXPECT_FALSE(Query(&memory));
+    FRAMENOTE note = {};
+    EXPECT_FALSE(Query(&note));
     EXPECT_TRUE(Set(500, 70)); // replaces the link, not what it points to
     std::ifstream kept(target);
     std::stringstream text;
@@ -619,35 +614,35 @@ TEST_F(DesktopMemory, FileThatIsALinkIsNotFollowed) {
     EXPECT_EQ(ModeOf(NoteFile()), 0600u);
 }
 
-TEST_F(DesktopMemory, DesktopThatKeepsNotesOnWindowsIsAsked) {
+TEST_F(DesktopNote, DesktopThatKeepsNotesOnWindowsIsAsked) {
     Connect("fake-window");
-    FRAMEMEMORY memory = {};
-    EXPECT_FALSE(Query(&memory)); // a note of zeros is none
+    FRAMENOTE note = {};
+    EXPECT_FALSE(Query(&note)); // a note of zeros is none
     ASSERT_TRUE(Set(400, 70));
     EXPECT_EQ(fake.onWindow.cxBefore, 400);
     EXPECT_EQ(fake.onWindow.cxAfter, 70);
-    ASSERT_TRUE(Query(&memory));
-    EXPECT_EQ(memory.cxBefore, 400);
+    ASSERT_TRUE(Query(&note));
+    EXPECT_EQ(note.cxBefore, 400);
     ASSERT_TRUE(Set(0, 0));
-    EXPECT_EQ(fake.remembered, 2);
+    EXPECT_EQ(fake.notesKept, 2);
     EXPECT_EQ(fake.onWindow.cxBefore, 0);
     EXPECT_FALSE(Exists(Folder() + "/fake-window-000000000000abcd")); // no file for such a desktop
 
-    fake.onWindow = FRAMEMEMORY{-3, 70}; // what the window holds is checked
-    EXPECT_FALSE(Query(&memory));
+    fake.onWindow = FRAMENOTE{-3, 70}; // what the window holds is checked
+    EXPECT_FALSE(Query(&note));
     EXPECT_FALSE(Set(40000, 70));
-    EXPECT_EQ(fake.remembered, 2);
+    EXPECT_EQ(fake.notesKept, 2);
 }
 
 // Any program of the session can write a note, on the window or in its
 // file: the width a toggle widens back to is never more than the /RESTORE
 // width, the desktop window's, whatever the note says.
-TEST_F(DesktopMemory, RecalledWidthIsNoWiderThanTheDesktopWindow) {
+TEST_F(DesktopNote, NoteReadIsNoWiderThanTheDesktopWindow) {
     struct Case {
         const char* desktop;
         DeskRect area;
-        FRAMEMEMORY note;
-        FRAMEMEMORY recalled;
+        FRAMENOTE kept;
+        FRAMENOTE given;
     };
     const DeskRect screen = {0, 0, 1024, 768};
     const DeskRect monitor = {1920, 0, 1280, 1024};
@@ -661,38 +656,38 @@ TEST_F(DesktopMemory, RecalledWidthIsNoWiderThanTheDesktopWindow) {
         {"fake-window", screen, {70, 32767}, {70, 32767}}, // the width after is only compared
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.desktop) + " " + std::to_string(c.note.cxBefore));
+        SCOPED_TRACE(std::string(c.desktop) + " " + std::to_string(c.kept.cxBefore));
         fake = Fake{};
         fake.area = c.area;
-        fake.onWindow = c.note;
+        fake.onWindow = c.kept;
         if (strcmp(c.desktop, "fake-file") == 0) {
             mkdir(Folder().c_str(), 0700);
-            WriteFile(NoteFile(), std::to_string(c.note.cxBefore) + " " +
-                                      std::to_string(c.note.cxAfter) + "\n");
+            WriteFile(NoteFile(), std::to_string(c.kept.cxBefore) + " " +
+                                      std::to_string(c.kept.cxAfter) + "\n");
         }
         Connect(c.desktop);
-        FRAMEMEMORY memory = {};
-        ASSERT_TRUE(Query(&memory));
-        EXPECT_EQ(memory.cxBefore, c.recalled.cxBefore);
-        EXPECT_EQ(memory.cxAfter, c.recalled.cxAfter);
+        FRAMENOTE note = {};
+        ASSERT_TRUE(Query(&note));
+        EXPECT_EQ(note.cxBefore, c.given.cxBefore);
+        EXPECT_EQ(note.cxAfter, c.given.cxAfter);
     }
     // With no width to hold it to, the note is none: the toggle narrows.
     fake.hasArea = false;
     Connect("fake-window");
-    FRAMEMEMORY memory = {};
-    EXPECT_FALSE(Query(&memory));
+    FRAMENOTE note = {};
+    EXPECT_FALSE(Query(&note));
 }
 
-TEST_F(DesktopMemory, OnlyTheFrameHasANote) {
-    FRAMEMEMORY memory = {400, 70};
-    EXPECT_EQ(WinSetFrameMemory(kFrame, &memory), 0); // not connected
-    EXPECT_EQ(WinQueryFrameMemory(kFrame, &memory), 0);
+TEST_F(DesktopNote, OnlyTheFrameHasANote) {
+    FRAMENOTE note = {400, 70};
+    EXPECT_EQ(WinSetFrameNote(kPmFrame, &note), 0); // not connected
+    EXPECT_EQ(WinQueryFrameNote(kPmFrame, &note), 0);
     Connect("fake-window");
-    EXPECT_EQ(WinSetFrameMemory(kClient, &memory), 0);
-    EXPECT_EQ(WinQueryFrameMemory(kClient, &memory), 0);
-    EXPECT_EQ(WinSetFrameMemory(kFrame, nullptr), 0);
-    EXPECT_EQ(WinQueryFrameMemory(kFrame, nullptr), 0);
-    EXPECT_EQ(fake.remembered, 0);
+    EXPECT_EQ(WinSetFrameNote(kPmClient, &note), 0);
+    EXPECT_EQ(WinQueryFrameNote(kPmClient, &note), 0);
+    EXPECT_EQ(WinSetFrameNote(kPmFrame, nullptr), 0);
+    EXPECT_EQ(WinQueryFrameNote(kPmFrame, nullptr), 0);
+    EXPECT_EQ(fake.notesKept, 0);
 }
 
 } // namespace
@@ -782,9 +777,9 @@ TEST_F(Told, TheChoiceOfTheDesktopAndWhyOthersWerePassedOver) {
 TEST_F(Told, TheTargetAndEachAskedAndConfirmedFrame) {
     setenv("DESKSLIM_DESKTOP", "fake-file", 1);
     ASSERT_EQ(WinInitialize(0), 1u);
-    ASSERT_EQ(WinQueryWindow(kDesktopWindow, QW_PREVTOP), kFrame);
-    WinSetWindowPos(kFrame, HWND_BOTTOM, 0, 0, 70, 300, SWP_SIZE);
-    WinSetWindowPos(kFrame, NULLHANDLE, 0, 0, 0, 0, SWP_ACTIVATE);
+    ASSERT_EQ(WinQueryWindow(kPmDesktopWindow, QW_PREVTOP), kPmFrame);
+    WinSetWindowPos(kPmFrame, HWND_BOTTOM, 0, 0, 70, 300, SWP_SIZE);
+    WinSetWindowPos(kPmFrame, NULLHANDLE, 0, 0, 0, 0, SWP_ACTIVATE);
     ExpectTold(Lines(), {"target: window 43981", "frame: is 400x300 at 100,200",
                          "frame: asked 70x300 at 100,200", "frame: confirmed 70x300 at 100,200",
                          "activated"});
@@ -860,19 +855,19 @@ TEST_F(Told, AFailedStepAfterAChangeGivesTheFrameBack) {
         fake.refusedWidth = c.refusedWidth;
         fake.onWindow = {500, 50};
         ASSERT_EQ(WinInitialize(0), 1u);
-        ASSERT_EQ(WinQueryWindow(kDesktopWindow, QW_PREVTOP), kFrame);
+        ASSERT_EQ(WinQueryWindow(kPmDesktopWindow, QW_PREVTOP), kPmFrame);
         for (int32_t width : c.widths) {
-            WinSetWindowPos(kFrame, HWND_BOTTOM, 0, 0, width, 300, SWP_SIZE);
+            WinSetWindowPos(kPmFrame, HWND_BOTTOM, 0, 0, width, 300, SWP_SIZE);
         }
         SWP frame = {};
-        ASSERT_EQ(WinQueryWindowPos(kFrame, &frame), 1);
+        ASSERT_EQ(WinQueryWindowPos(kPmFrame, &frame), 1);
         EXPECT_EQ(frame.cx, c.endWidth);
         EXPECT_EQ(fake.outer.width, c.endWidth);
         EXPECT_EQ(fake.placed, c.places);
-        FRAMEMEMORY memory = {400, frame.cx};
-        EXPECT_EQ(WinSetFrameMemory(kFrame, &memory) != 0, c.noted);
+        FRAMENOTE note = {400, frame.cx};
+        EXPECT_EQ(WinSetFrameNote(kPmFrame, &note) != 0, c.noted);
         EXPECT_EQ(fake.onWindow.cxBefore, c.noted ? 400 : 500);
-        EXPECT_EQ(WinSetWindowPos(kFrame, NULLHANDLE, 0, 0, 0, 0, SWP_ACTIVATE), 1);
+        EXPECT_EQ(WinSetWindowPos(kPmFrame, NULLHANDLE, 0, 0, 0, 0, SWP_ACTIVATE), 1);
         WinTerminate(1);
     }
     ExpectTold(Lines(),
@@ -903,9 +898,9 @@ TEST_F(Told, TheLockAndHowLongTheRunWaitedForIt) {
     EXPECT_NE(told.find(" ms: another deskslim runs; nothing is changed\n"), std::string::npos)
         << told;
     EXPECT_EQ(told.find("chosen"), std::string::npos) << told; // no desktop was opened
-    FRAMEMEMORY memory = {400, 70};
-    EXPECT_EQ(WinQueryWindow(kDesktopWindow, QW_PREVTOP), NULLHANDLE);
-    EXPECT_EQ(WinSetFrameMemory(kFrame, &memory), 0);
+    FRAMENOTE note = {400, 70};
+    EXPECT_EQ(WinQueryWindow(kPmDesktopWindow, QW_PREVTOP), NULLHANDLE);
+    EXPECT_EQ(WinSetFrameNote(kPmFrame, &note), 0);
     EXPECT_EQ(fake.placed + fake.activated, 0);
 
     ASSERT_EQ(flock(other, LOCK_UN), 0);
@@ -1103,8 +1098,8 @@ TEST_F(Told, WhyTheLockFileCannotBeHad) {
     ASSERT_EQ(system(("rm -rf '" + folder + "' && chmod 1777 '" + r + "'").c_str()), 0);
     setenv("XDG_RUNTIME_DIR", r.c_str(), 1);
     ASSERT_EQ(WinInitialize(0), 1u);
-    FRAMEMEMORY memory = {400, 70};
-    EXPECT_EQ(WinSetFrameMemory(kFrame, &memory), 0);
+    FRAMENOTE note = {400, 70};
+    EXPECT_EQ(WinSetFrameNote(kPmFrame, &note), 0);
     WinTerminate(1);
     EXPECT_FALSE(Exists(folder));
     chmod(r.c_str(), 0700);

@@ -205,7 +205,7 @@ Calls Join(std::initializer_list<Calls> parts) {
 Calls Relayout(const SimDesktop& desktop, std::vector<std::string> args) {
     ParseOptions(std::move(args));
     SimReset(desktop);
-    RelayoutDesktopFrame(kSimAnchor);
+    RelayoutDesktopFrame(kPmAnchor);
     return SimCalls();
 }
 
@@ -257,16 +257,16 @@ TEST(Relayout, NarrowsThroughTenPixels) {
     };
     for (const NarrowCase& c : cases) {
         EXPECT_EQ(Relayout(c.desktop, c.args), c.expected) << c.what;
-        SimWindow frame = SimWindowState(kSimFrame);
+        SimWindow frame = SimWindowState(kPmFrame);
         EXPECT_EQ(frame.x, 100) << c.what; // the lower-left corner stays
         EXPECT_EQ(frame.y, 50) << c.what;
         EXPECT_EQ(frame.cy, 300) << c.what;
-        EXPECT_EQ(SimActiveWindow(), kSimFrame) << c.what;
-        SimWindow title = SimWindowState(kSimTitleBar);
+        EXPECT_EQ(SimActiveWindow(), kPmFrame) << c.what;
+        SimWindow title = SimWindowState(kPmTitleBar);
         EXPECT_EQ(title.y, 280) << c.what;
         EXPECT_EQ(title.cy, 20) << c.what;
     }
-    EXPECT_EQ(SimWindowState(kSimFrame).cx, 70);
+    EXPECT_EQ(SimWindowState(kPmFrame).cx, 70);
     EXPECT_EQ(toolSettings.width, 70);
 }
 
@@ -282,8 +282,8 @@ TEST(Relayout, RestoreGoesStraightToTheDesktopWidth) {
          {std::vector<std::string>{"/RESTORE"}, {"/SIZE:120", "/RESTORE"}, {"/R", "/S:120"}}) {
         EXPECT_EQ(Relayout(desktop, args), restored) << args[0];
         EXPECT_EQ(toolSettings.width, 1024);
-        EXPECT_EQ(SimWindowState(kSimFrame).x, 100);
-        EXPECT_EQ(SimActiveWindow(), kSimFrame);
+        EXPECT_EQ(SimWindowState(kPmFrame).x, 100);
+        EXPECT_EQ(SimActiveWindow(), kPmFrame);
     }
 }
 
@@ -344,8 +344,8 @@ TEST(Relayout, RunsToTheEndWithoutClientOrTitleBar) {
 Calls ToggleNarrowed(int32_t startCx, const std::string& noteFound, int32_t asked,
                      int32_t askedReported, int32_t stepReported = 10) {
     Calls calls = Narrowed(startCx, 20, stepReported, asked, askedReported);
-    calls.insert(calls.begin() + 7, "WinQueryFrameMemory(frame) = " + noteFound);
-    calls.insert(calls.end() - 1, "WinSetFrameMemory(frame, " + std::to_string(startCx) + ", " +
+    calls.insert(calls.begin() + 7, "WinQueryFrameNote(frame) = " + noteFound);
+    calls.insert(calls.end() - 1, "WinSetFrameNote(frame, " + std::to_string(startCx) + ", " +
                                       std::to_string(askedReported) + ")");
     return calls;
 }
@@ -355,15 +355,15 @@ Calls ToggleNarrowed(int32_t startCx, const std::string& noteFound, int32_t aske
 Calls ToggleWidened(int32_t startCx, int32_t before) {
     return Join(
         {LookUps(startCx, 300, 20),
-         {"WinQueryFrameMemory(frame) = " + std::to_string(before) + "/" + std::to_string(startCx)},
+         {"WinQueryFrameNote(frame) = " + std::to_string(before) + "/" + std::to_string(startCx)},
          Resize(before, 300, before),
          Fit(before, 300, 20),
-         {"WinSetFrameMemory(frame, 0, 0)", kActivate}});
+         {"WinSetFrameNote(frame, 0, 0)", kActivate}});
 }
 
 SimDesktop WithNote(int32_t frameCx, int32_t before, int32_t after, int32_t frameMinCx = 0) {
     SimDesktop desktop = Arranged(frameCx, frameMinCx, 0);
-    desktop.frameMemory = FRAMEMEMORY{before, after};
+    desktop.frameNote = FRAMENOTE{before, after};
     return desktop;
 }
 
@@ -372,7 +372,7 @@ struct ToggleCase {
     SimDesktop desktop;
     std::vector<std::string> args;
     Calls expected;
-    FRAMEMEMORY noteAfter;
+    FRAMENOTE noteAfter;
     int32_t widthAfter;
 };
 
@@ -382,69 +382,69 @@ TEST(Relayout, ToggleNarrowsOrWidensBack) {
          Arranged(400, 0, 0),
          {"/TOGGLE"},
          ToggleNarrowed(400, "none", 70, 70),
-         FRAMEMEMORY{400, 70},
+         FRAMENOTE{400, 70},
          70},
         {"/T with /SIZE:120",
          Arranged(400, 0, 0),
          {"/T", "/SIZE:120"},
          ToggleNarrowed(400, "none", 120, 120),
-         FRAMEMEMORY{400, 120},
+         FRAMENOTE{400, 120},
          120},
         {"still narrowed",
          WithNote(70, 400, 70),
          {"/TOGGLE"},
          ToggleWidened(70, 400),
-         FRAMEMEMORY{0, 0},
+         FRAMENOTE{0, 0},
          400},
         {"still narrowed, /SIZE given",
          WithNote(120, 400, 120),
          {"/T", "/S:120"},
          ToggleWidened(120, 400),
-         FRAMEMEMORY{0, 0},
+         FRAMENOTE{0, 0},
          400},
         // Resized since: narrowed again, from the new width.
         {"resized by the user",
          WithNote(500, 400, 70),
          {"/TOGGLE"},
          ToggleNarrowed(500, "400/70", 70, 70),
-         FRAMEMEMORY{500, 70},
+         FRAMENOTE{500, 70},
          70},
         {"resized to a strip of another width",
          WithNote(80, 400, 70),
          {"/TOGGLE"},
          ToggleNarrowed(80, "400/70", 70, 70),
-         FRAMEMEMORY{80, 70},
+         FRAMENOTE{80, 70},
          70},
         // The note keeps the width the window system gave, not the one asked.
         {"a smallest width of 90",
          Arranged(400, 90, 0),
          {"/TOGGLE"},
          ToggleNarrowed(400, "none", 70, 90, 90),
-         FRAMEMEMORY{400, 90},
+         FRAMENOTE{400, 90},
          90},
         {"narrowed to its smallest width",
          WithNote(90, 400, 90, 90),
          {"/TOGGLE"},
          ToggleWidened(90, 400),
-         FRAMEMEMORY{0, 0},
+         FRAMENOTE{0, 0},
          400},
         {"a note of no width",
          WithNote(70, -5, 70),
          {"/TOGGLE"},
          ToggleNarrowed(70, "-5/70", 70, 70),
-         FRAMEMEMORY{70, 70},
+         FRAMENOTE{70, 70},
          70},
     };
     for (const ToggleCase& c : cases) {
         EXPECT_EQ(Relayout(c.desktop, c.args), c.expected) << c.what;
-        SimWindow frame = SimWindowState(kSimFrame);
+        SimWindow frame = SimWindowState(kPmFrame);
         EXPECT_EQ(frame.cx, c.widthAfter) << c.what;
         EXPECT_EQ(frame.x, 100) << c.what; // the lower-left corner stays
         EXPECT_EQ(frame.y, 50) << c.what;
         EXPECT_EQ(frame.cy, 300) << c.what;
-        EXPECT_EQ(SimFrameMemory().cxBefore, c.noteAfter.cxBefore) << c.what;
-        EXPECT_EQ(SimFrameMemory().cxAfter, c.noteAfter.cxAfter) << c.what;
-        EXPECT_EQ(SimActiveWindow(), kSimFrame) << c.what;
+        EXPECT_EQ(SimFrameNote().cxBefore, c.noteAfter.cxBefore) << c.what;
+        EXPECT_EQ(SimFrameNote().cxAfter, c.noteAfter.cxAfter) << c.what;
+        EXPECT_EQ(SimActiveWindow(), kPmFrame) << c.what;
     }
 }
 
@@ -459,10 +459,10 @@ TEST(Relayout, ToggleRunsAfterOneAnother) {
             desktop.frameCx = userWidths[run];
         }
         Relayout(desktop, {"/TOGGLE"});
-        EXPECT_EQ(SimWindowState(kSimFrame).cx, widths[run]) << "run " << run;
-        EXPECT_EQ(SimWindowState(kSimFrame).x, 100) << "run " << run;
-        desktop.frameCx = SimWindowState(kSimFrame).cx;
-        desktop.frameMemory = SimFrameMemory();
+        EXPECT_EQ(SimWindowState(kPmFrame).cx, widths[run]) << "run " << run;
+        EXPECT_EQ(SimWindowState(kPmFrame).x, 100) << "run " << run;
+        desktop.frameCx = SimWindowState(kPmFrame).cx;
+        desktop.frameNote = SimFrameNote();
     }
 }
 
@@ -474,7 +474,7 @@ TEST(Relayout, RestoreOutranksToggleAndLeavesTheNote) {
                                  Fit(1024, 300, 20),
                                  {kActivate}});
     EXPECT_EQ(Relayout(desktop, {"/TOGGLE", "/RESTORE"}), restored);
-    EXPECT_EQ(SimFrameMemory().cxBefore, 400);
+    EXPECT_EQ(SimFrameNote().cxBefore, 400);
 }
 
 TEST(Relayout, ToggleRunsToTheEndWithoutAFrame) {
@@ -482,8 +482,8 @@ TEST(Relayout, ToggleRunsToTheEndWithoutAFrame) {
     desktop.hasFrame = false;
     Calls calls = Relayout(desktop, {"/TOGGLE"});
     ASSERT_EQ(calls.size(), 18u);
-    EXPECT_EQ(calls[7], "WinQueryFrameMemory(null) = none");
-    EXPECT_EQ(calls[16], "WinSetFrameMemory(null, 0, 0) = fail");
+    EXPECT_EQ(calls[7], "WinQueryFrameNote(null) = none");
+    EXPECT_EQ(calls[16], "WinSetFrameNote(null, 0, 0) = fail");
     EXPECT_EQ(calls[17], "WinSetWindowPos(null, 0, 0, 0, 0, 0, 0x80) = fail");
 }
 

@@ -10,12 +10,11 @@ void SetFrameWidth(HWND frame, int32_t width, const SWP* current) {
 // the frame still has the width the narrowing gave it. 0 when the toggle
 // narrows instead.
 int32_t WidthToWidenTo(HWND frame, const SWP* current) {
-    FRAMEMEMORY memory = {};
-    if (!WinQueryFrameMemory(frame, &memory) || memory.cxBefore <= 0 ||
-        memory.cxAfter != current->cx) {
+    FRAMENOTE note = {};
+    if (!WinQueryFrameNote(frame, &note) || note.cxBefore <= 0 || note.cxAfter != current->cx) {
         return 0;
     }
-    return memory.cxBefore;
+    return note.cxBefore;
 }
 
 } // namespace
@@ -59,11 +58,11 @@ void RelayoutDesktopFrame(HAB hab) {
     FitFrameControls(client, titleBar, &framePos, &titlePos);
     if (toggle) {
         // Widened back, the frame forgets; narrowed, it keeps where it was.
-        FRAMEMEMORY memory = {0, 0};
+        FRAMENOTE note = {0, 0};
         if (widenTo == 0) {
-            memory = FRAMEMEMORY{widthBefore, framePos.cx};
+            note = FRAMENOTE{widthBefore, framePos.cx};
         }
-        WinSetFrameMemory(frame, &memory);
+        WinSetFrameNote(frame, &note);
     }
     WinSetWindowPos(frame, NULLHANDLE, 0, 0, 0, 0, SWP_ACTIVATE);
 }

@@ -16,11 +16,11 @@
 #include "platform/deadline.h"
 #include "platform/desktop.h"
 #include "platform/i3ipc/ipc.h"
-#include "platform/i3ipc/module.h"
 #include "platform/i3ipc/tree.h"
 #include "platform/tell.h"
-#include "platform/x11/display.h"
-#include "platform/x11/root.h"
+#ifdef DESKSLIM_I3_X_ROOT
+#include "platform/xserver/display.h"
+#endif
 
 namespace {
 
@@ -48,6 +48,7 @@ struct Connection {
     // step reads the tree once, to confirm what its commands did.
     I3Window window;
     bool fresh = false;
+    bool treeCame = false; // the reply holds the tree that came with the version
     LastPlace last;
     I3Reply reply = {};
 };
@@ -72,7 +73,9 @@ bool Ask(uint32_t type, const char* payload) {
 }
 
 bool ReadWindow(uint64_t id, I3Window* window) {
-    ipc.fresh = Ask(I3_GET_TREE, "") && I3FindWindow(ipc.reply, id, ipc.sway, window);
+    bool came = ipc.treeCame;
+    ipc.treeCame = false;
+    ipc.fresh = (came || Ask(I3_GET_TREE, "")) && I3FindWindow(ipc.reply, id, ipc.sway, window);
     if (ipc.fresh) {
         ipc.window = *window;
     }
@@ -96,17 +99,36 @@ bool Run(const char* command) {
     return Ask(I3_RUN_COMMAND, command) && I3CommandsSucceeded(ipc.reply);
 }
 
-// $SWAYSOCK, else $I3SOCK, else the X root window's word, read on the run's
-// display (which the X11 desktop then takes). On Wayland the X root is
-// Xwayland's, where no i3 runs: it is not asked, and not started for it.
+// The socket i3 names on the X root window, read on the run's display
+// (which the X11 desktop then takes), where deskslim speaks to X servers.
+bool RootSocketPath(char* path, size_t size) {
+#ifdef DESKSLIM_I3_X_ROOT
+    return X11RootText("I3_SOCKET_PATH", path, size);
+#else
+    (void)path;
+    (void)size;
+    return false;
+#endif
+}
+
+// Lets go of the run's display, which no desktop needs once this one is
+// chosen.
+void CloseRootDisplay() {
+#ifdef DESKSLIM_I3_X_ROOT
+    X11CloseRunDisplay();
+#endif
+}
+
+// $SWAYSOCK, else $I3SOCK, else the X root window's word. On Wayland the X
+// root is Xwayland's, where no i3 runs: it is not asked, and not started
+// for it.
 bool SocketPath(char* path, size_t size) {
     for (const char* name : {"SWAYSOCK", "I3SOCK"}) {
         const char* value = getenv(name);
         if (value != nullptr && value[0] != '\0') {
             size_t length = strlen(value);
             if (length >= size) {
-                TellWhy("$%s is too long for a socket's name", name);
-                return false;
+                return TellWhy("$%s is too long for a socket's name", name);
             }
             memcpy(path, value, length + 1);
             return true;
@@ -114,52 +136,52 @@ bool SocketPath(char* path, size_t size) {
     }
     const char* wayland = getenv("WAYLAND_DISPLAY");
     if (wayland != nullptr && wayland[0] != '\0') {
-        TellWhy("no socket named: $SWAYSOCK and $I3SOCK are unset, and on Wayland no X root "
-                "names i3's");
-        return false;
+        return TellWhy("no socket named: $SWAYSOCK and $I3SOCK are unset, and on Wayland no X root "
+                       "names i3's");
     }
-    const X11Display* display = X11RunDisplay();
-    if (display == nullptr || !X11RootText(*display, "I3_SOCKET_PATH", path, size)) {
-        TellWhy("no socket named: $SWAYSOCK and $I3SOCK are unset, and no X root names one");
-        return false;
+    if (!RootSocketPath(path, size)) {
+        return TellWhy("no socket named: $SWAYSOCK and $I3SOCK are unset, and no X root names one");
     }
     return true;
 }
 
-int Open(int /*forced*/) {
-    char path[kMaxPath];
+// Drops the connection and what it showed of the target.
+void Forget() {
     Drop();
     ipc.target = 0;
     ipc.fresh = false;
+    ipc.treeCame = false;
     ipc.last = LastPlace{};
+}
+
+int Open(int /*forced*/) {
+    char path[kMaxPath];
+    Forget();
     if (!SocketPath(path, sizeof path)) {
         return 0;
     }
     ipc.fd = I3Connect(path, kConnectMs);
     if (ipc.fd < 0) {
-        TellWhy("nothing answers on %s", path);
-        return 0;
+        return TellWhy("nothing answers on %s", path);
     }
-    if (!I3LoadModule()) { // simdjson comes with it
+    // The compositor's kind, and its tree for the target looked for next,
+    // asked for together.
+    ipc.treeCame = I3Send(ipc.fd, I3_GET_VERSION, "", 0, kReplyMs) &&
+                   I3Send(ipc.fd, I3_GET_TREE, "", 0, kReplyMs) &&
+                   I3Receive(ipc.fd, I3_GET_VERSION, kReplyMs, &ipc.reply) &&
+                   I3ReadVersion(ipc.reply, &ipc.sway) &&
+                   I3Receive(ipc.fd, I3_GET_TREE, kReplyMs, &ipc.reply);
+    if (!ipc.treeCame) {
         Drop();
-        return 0;
+        return TellWhy("%s does not answer as i3 or sway would", path);
     }
-    if (!Ask(I3_GET_VERSION, "") || !I3ReadVersion(ipc.reply, &ipc.sway)) {
-        Drop();
-        TellWhy("%s does not answer as i3 or sway would", path);
-        return 0;
-    }
-    // The desktops after this one are not tried: nothing needs X now.
-    X11CloseRunDisplay();
+    CloseRootDisplay(); // the desktops after this one are not tried
     TellWhy("%s on %s", ipc.sway ? "sway" : "i3", path);
     return 1;
 }
 
 void Close() {
-    Drop();
-    ipc.target = 0;
-    ipc.fresh = false;
-    ipc.last = LastPlace{};
+    Forget();
     I3FreeReply(&ipc.reply);
 }
 
@@ -168,8 +190,7 @@ int FindTarget(uint64_t* id) {
     ipc.target = ReadWindow(0, &window) ? window.id : 0;
     *id = ipc.target;
     if (ipc.target == 0) {
-        TellWhy(ipc.fd < 0 ? "the compositor stopped answering" : "no window has the focus");
-        return 0;
+        return TellWhy(ipc.fd < 0 ? "the compositor stopped answering" : "no window has the focus");
     }
     ipc.found = window;
     TellWhy(window.floating ? "the focused window, floating" : "the focused window, tiled");
@@ -231,22 +252,39 @@ void NoteNewSize(const DeskRect& outer, const DeskRect& shown) {
     last.shown = shown;
 }
 
-bool WouldResize(const LastPlace& last, const DeskRect& outer);
+// Whether asking outer would give the window a size other than the one the
+// tree showed for the last size asked. A side the compositor raised to its
+// least (sway's 75 px floor for the 10 px step) stays there for any size up
+// to it.
+bool WouldResize(const LastPlace& last, const DeskRect& outer) {
+    auto changes = [](int32_t asked, int32_t shown, int32_t next) {
+        return next != shown && !(shown > asked && next < shown);
+    };
+    return changes(last.outer.width, last.shown.width, outer.width) ||
+           changes(last.outer.height, last.shown.height, outer.height);
+}
 
-// The outer size, then the lower-left corner at the outer size the
-// compositor gave; true when the tree shows the corner where it belongs.
+// The outer size and, in the same command, the top-left corner where the
+// lower-left one belongs at that size (sway keeps a resized window's centre,
+// not a corner); the corner once more when the compositor gave another
+// height. True when the tree shows the corner where it belongs.
 bool PlaceFloating(const I3Window& window, const DeskRect& outer) {
-    char action[96];
+    char action[128];
     I3Window now = window;
-    if (now.frame.outer.width != outer.width || now.frame.outer.height != outer.height) {
-        snprintf(action, sizeof action, "resize set width %d px height %d px", outer.width,
-                 outer.height);
+    // A size the client was given this run tells what sway makes of the
+    // next: a side it raised to its least stays there.
+    bool resizes = !SameSize(now.frame.outer, outer) &&
+                   (!ClientHasTheLastWord(now) || WouldResize(ipc.last, outer));
+    if (resizes) {
+        snprintf(action, sizeof action,
+                 "resize set width %d px height %d px, move absolute position %d px %d px",
+                 outer.width, outer.height, outer.x, outer.y);
         if (!RunOn(window, action) || !ReadWindow(window.id, &now)) {
             return false;
         }
         if (ClientHasTheLastWord(now) && !SameSize(now.frame.outer, window.frame.outer)) {
             NoteNewSize(outer, now.frame.outer);
-        } else if (ClientHasTheLastWord(now) && WouldResize(ipc.last, outer) &&
+        } else if (ClientHasTheLastWord(now) &&
                    DeadlineNowMs() - ipc.last.changedMs < kClientAnswerMs) {
             // The size from before, where a new one was due: the client's
             // late answer to the size before came in between and undid this
@@ -280,18 +318,6 @@ bool PlaceTiled(const I3Window& window, const DeskRect& outer) {
     return RunOn(window, action) && ReadWindow(window.id, &now) && now.frame.outer.width == width;
 }
 
-// Whether asking outer would give the window a size other than the one the
-// tree showed for the last size asked. A side the compositor raised to its
-// least (sway's 75 px floor for the 10 px step) stays there for any size up
-// to it.
-bool WouldResize(const LastPlace& last, const DeskRect& outer) {
-    auto changes = [](int32_t asked, int32_t shown, int32_t next) {
-        return next != shown && !(shown > asked && next < shown);
-    };
-    return changes(last.outer.width, last.shown.width, outer.width) ||
-           changes(last.outer.height, last.shown.height, outer.height);
-}
-
 int Place(const DeskRect* outer, DeskFrame* confirmed) {
     I3Window window = {};
     // A client that has the last word is given a moment to answer a new
@@ -305,8 +331,7 @@ int Place(const DeskRect* outer, DeskFrame* confirmed) {
         ipc.fresh = false;
     }
     if (!ReadTarget(&window)) {
-        TellWhy("the window is gone, or the compositor stopped answering");
-        return 0;
+        return TellWhy("the window is gone, or the compositor stopped answering");
     }
     bool placed = window.floating ? PlaceFloating(window, *outer) : PlaceTiled(window, *outer);
     // Each way ends on a reading of the tree, or sent nothing.
@@ -346,13 +371,11 @@ int Activate() {
         return 0;
     }
     if (!ConfirmLastPlace()) {
-        TellWhy("sway did not keep the window at the size asked last");
-        return 0;
+        return TellWhy("sway did not keep the window at the size asked last");
     }
     snprintf(command, sizeof command, "[con_id=%" PRIu64 "] focus", ipc.target);
     if (!Run(command)) {
-        TellWhy("%s did not focus the window", ipc.sway ? "sway" : "i3");
-        return 0;
+        return TellWhy("%s did not focus the window", ipc.sway ? "sway" : "i3");
     }
     return 1;
 }
@@ -370,6 +393,6 @@ extern const Desktop i3Desktop = {
     .desktopArea = DesktopArea,
     .place = Place,
     .activate = Activate,
-    .recall = nullptr,
-    .remember = nullptr,
+    .readNote = nullptr,
+    .keepNote = nullptr,
 };

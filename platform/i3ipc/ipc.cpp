@@ -31,7 +31,7 @@ bool AwaitReady(int fd, short events, int64_t endMs) {
 // After one send or recv that gave moved: true when it moved bytes, was
 // interrupted, or the socket is ready again within endMs; false once the
 // stream has ended or failed.
-bool GoOn(int fd, ssize_t moved, short events, int64_t endMs) {
+bool TransferGoesOn(int fd, ssize_t moved, short events, int64_t endMs) {
     if (moved > 0 || (moved < 0 && errno == EINTR)) {
         return true;
     }
@@ -41,7 +41,7 @@ bool GoOn(int fd, ssize_t moved, short events, int64_t endMs) {
 bool SendAll(int fd, const char* data, size_t length, int64_t endMs) {
     while (length > 0) {
         ssize_t sent = send(fd, data, length, MSG_NOSIGNAL | MSG_DONTWAIT);
-        if (!GoOn(fd, sent, POLLOUT, endMs)) {
+        if (!TransferGoesOn(fd, sent, POLLOUT, endMs)) {
             return false;
         }
         if (sent > 0) {
@@ -55,7 +55,7 @@ bool SendAll(int fd, const char* data, size_t length, int64_t endMs) {
 bool ReceiveAll(int fd, char* data, size_t length, int64_t endMs) {
     while (length > 0) {
         ssize_t got = recv(fd, data, length, MSG_DONTWAIT);
-        if (!GoOn(fd, got, POLLIN, endMs)) {
+        if (!TransferGoesOn(fd, got, POLLIN, endMs)) {
             return false; // the end of the stream, or an error
         }
         if (got > 0) {
@@ -144,8 +144,7 @@ int I3Connect(const char* path, int32_t boundMs) {
     return -1;
 }
 
-bool I3Exchange(int fd, uint32_t type, const char* payload, uint32_t length, int32_t boundMs,
-                I3Reply* reply) {
+bool I3Send(int fd, uint32_t type, const char* payload, uint32_t length, int32_t boundMs) {
     if (fd < 0 || length > kMaxRequest) {
         return false;
     }
@@ -155,9 +154,14 @@ bool I3Exchange(int fd, uint32_t type, const char* payload, uint32_t length, int
     memcpy(request + sizeof kMagic, &length, sizeof length);
     memcpy(request + sizeof kMagic + sizeof length, &type, sizeof type);
     memcpy(request + kI3HeaderSize, payload, length);
-    if (!SendAll(fd, request, kI3HeaderSize + length, endMs)) {
+    return SendAll(fd, request, kI3HeaderSize + length, endMs);
+}
+
+bool I3Receive(int fd, uint32_t type, int32_t boundMs, I3Reply* reply) {
+    if (fd < 0) {
         return false;
     }
+    int64_t endMs = DeadlineNowMs() + DeadlineBoundMs(boundMs);
     for (int skipped = 0; skipped <= kMaxEventsSkipped; skipped++) {
         Header header = {};
         if (!ReceiveHeader(fd, &header, endMs)) {
@@ -176,4 +180,9 @@ bool I3Exchange(int fd, uint32_t type, const char* payload, uint32_t length, int
         return MakeRoom(reply, header.length) && ReceiveAll(fd, reply->data, header.length, endMs);
     }
     return false;
+}
+
+bool I3Exchange(int fd, uint32_t type, const char* payload, uint32_t length, int32_t boundMs,
+                I3Reply* reply) {
+    return I3Send(fd, type, payload, length, boundMs) && I3Receive(fd, type, boundMs, reply);
 }

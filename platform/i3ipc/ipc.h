@@ -12,11 +12,12 @@ constexpr uint32_t I3_RUN_COMMAND = 0;
 constexpr uint32_t I3_GET_TREE = 4;
 constexpr uint32_t I3_GET_VERSION = 7;
 
-constexpr uint32_t kI3MaxPayload = 16u << 20; // far more than any real tree
-constexpr size_t kI3HeaderSize = 14;          // magic, length, type
-// Zero bytes after a reply's payload, which the JSON parser may read
-// (simdjson's padding; tree.cpp checks that it is enough).
-constexpr size_t kI3Padding = 64;
+// Far more than any real tree (a window adds 2 KB), and few enough that
+// the tree json-c makes of it, tens of times the text, stays small.
+constexpr uint32_t kI3MaxPayload = 2u << 20;
+constexpr size_t kI3HeaderSize = 14; // magic, length, type
+// The zero byte after a reply's payload, where the JSON parser's input ends.
+constexpr size_t kI3Padding = 1;
 
 // A reply's payload: length bytes at data, then kI3Padding zero bytes. One
 // reply is kept from exchange to exchange, its room grown when a longer one
@@ -32,9 +33,14 @@ void I3FreeReply(I3Reply* reply);
 // (cut to the run's deadline); -1 when it cannot.
 int I3Connect(const char* path, int32_t boundMs);
 
-// Sends one message and waits, within boundMs, for the reply of its type;
-// events in between are passed over. False on any fault of the peer: then
-// the stream is out of step and the connection must be dropped.
+// Sends one message within boundMs (cut to the run's deadline).
+bool I3Send(int fd, uint32_t type, const char* payload, uint32_t length, int32_t boundMs);
+// Waits, within boundMs, for the next reply, which must be of type; events
+// before it are passed over.
+bool I3Receive(int fd, uint32_t type, int32_t boundMs, I3Reply* reply);
+// Sends one message and waits for its reply. Each of these is false on any
+// fault of the peer: then the stream is out of step and the connection must
+// be dropped.
 bool I3Exchange(int fd, uint32_t type, const char* payload, uint32_t length, int32_t boundMs,
                 I3Reply* reply);
 

@@ -1,73 +1,89 @@
 #include "platform/i3ipc/tree.h"
 
 #include <algorithm>
-#include <simdjson.h>
+#include <cstring>
+#include <json.h>
 #include <string_view>
 
 #include "platform/i3ipc/ipc.h"
 
 namespace {
 
-using simdjson::SUCCESS;
-using simdjson::dom::array;
-using simdjson::dom::element;
-using simdjson::dom::object;
-
 constexpr int32_t kSwayMinTiledWidth = 100; // sway refuses a narrower tiled container
 constexpr int32_t kI3MinSiblingWidth = 2;   // i3 keeps each neighbour at least 1 px wide
 constexpr size_t kNotTiled = static_cast<size_t>(-1);
-static_assert(kI3Padding >= simdjson::SIMDJSON_PADDING, "a reply's padding is what simdjson reads");
 
-simdjson::dom::parser& Parser() {
-    static simdjson::dom::parser parser(kI3MaxPayload);
-    static bool ready = parser.allocate(size_t{64} * 1024, kI3MaxDepth) == SUCCESS;
-    (void)ready; // without its buffers the parser allocates them on first use
-    return parser;
+// The member key of node when it has the type asked for; null otherwise.
+json_object* Member(json_object* node, const char* key, json_type type) {
+    json_object* value = nullptr;
+    return json_object_object_get_ex(node, key, &value) && json_object_is_type(value, type)
+               ? value
+               : nullptr;
 }
 
-bool Text(object node, const char* key, std::string_view* value) {
-    return node[key].get_string().get(*value) == SUCCESS;
+// A string as it is, NULs included.
+std::string_view TextOf(json_object* text) {
+    return {json_object_get_string(text), static_cast<size_t>(json_object_get_string_len(text))};
+}
+
+bool Text(json_object* node, const char* key, std::string_view* value) {
+    json_object* text = Member(node, key, json_type_string);
+    if (text != nullptr) {
+        *value = TextOf(text);
+    }
+    return text != nullptr;
 }
 
 // A text of the tree, cut to fit, for telling the user which window.
-void CopyText(object node, const char* key, char* text, size_t size) {
+void CopyText(json_object* node, const char* key, char* text, size_t size) {
     std::string_view value;
-    size_t length = Text(node, key, &value) ? std::min(value.size(), size - 1) : 0;
-    value.copy(text, length);
+    size_t length = 0;
+    if (Text(node, key, &value)) {
+        length = std::min(value.size(), size - 1);
+        memcpy(text, value.data(), length);
+    }
     text[length] = '\0';
 }
 
-bool Flag(object node, const char* key) {
-    bool value = false;
-    return node[key].get_bool().get(value) == SUCCESS && value;
+bool Flag(json_object* node, const char* key) {
+    json_object* value = Member(node, key, json_type_boolean);
+    return value != nullptr && json_object_get_boolean(value) != 0;
 }
 
-bool Coordinate(object rect, const char* key, int32_t low, int32_t* value) {
-    int64_t number = 0;
-    if (rect[key].get_int64().get(number) != SUCCESS) {
-        return false;
+// json-c holds an integer past 64 bits as the nearest 64-bit one; any of
+// them is cut to what a desktop holds.
+bool Coordinate(json_object* rect, const char* key, int32_t low, int32_t* value) {
+    json_object* number = Member(rect, key, json_type_int);
+    if (number != nullptr) {
+        *value = DeskClamp(json_object_get_int64(number), low, kDeskMaxExtent);
     }
-    *value = DeskClamp(number, low, kDeskMaxExtent);
-    return true;
+    return number != nullptr;
 }
 
-bool Rect(object node, const char* key, DeskRect* rect) {
-    object fields;
-    return node[key].get_object().get(fields) == SUCCESS &&
-           Coordinate(fields, "x", -kDeskMaxExtent, &rect->x) &&
+bool Rect(json_object* node, const char* key, DeskRect* rect) {
+    json_object* fields = Member(node, key, json_type_object);
+    return fields != nullptr && Coordinate(fields, "x", -kDeskMaxExtent, &rect->x) &&
            Coordinate(fields, "y", -kDeskMaxExtent, &rect->y) &&
            Coordinate(fields, "width", 0, &rect->width) &&
            Coordinate(fields, "height", 0, &rect->height);
 }
 
+// A container's id: a positive integer. One past 64 bits reads as the
+// largest, which is taken for none: no container has it.
+uint64_t IdOf(json_object* node) {
+    json_object* id = Member(node, "id", json_type_int);
+    uint64_t value = id != nullptr ? json_object_get_uint64(id) : 0;
+    return value != UINT64_MAX ? value : 0;
+}
+
 // One container on the way from the root down to the window.
 struct Level {
-    object node;
+    json_object* node;
     std::string_view type;
     std::string_view layout;
     DeskRect rect;
-    array siblings; // the tiled children of its parent
-    size_t index;   // its place among them; kNotTiled when it floats
+    json_object* siblings; // the tiled children of its parent
+    size_t index;          // its place among them; kNotTiled when it floats
 };
 
 struct Search {
@@ -80,27 +96,32 @@ struct Search {
     I3Window* window;
 };
 
-int32_t WidthOf(element node) {
-    object fields;
+Search treeSearch; // too large for the stack: kI3MaxDepth levels
+
+size_t CountOf(json_object* array) {
+    return array != nullptr ? json_object_array_length(array) : 0;
+}
+
+int32_t WidthOf(json_object* node) {
     DeskRect rect = {};
-    return node.get_object().get(fields) == SUCCESS && Rect(fields, "rect", &rect) ? rect.width : 0;
+    return json_object_is_type(node, json_type_object) && Rect(node, "rect", &rect) ? rect.width
+                                                                                    : 0;
 }
 
 // How far a tiled container of a horizontal split can be resized: i3 takes
 // the width from all its neighbours alike, sway from the adjacent ones.
 void TiledLimits(const Search& search, const Level& level, I3Window* window) {
-    size_t count = 0;
+    size_t count = CountOf(level.siblings);
     int32_t narrowest = INT32_MAX;
     int32_t before = -1;
     int32_t after = -1;
-    for (element sibling : level.siblings) {
-        int32_t width = WidthOf(sibling);
-        if (count != level.index) {
+    for (size_t i = 0; i < count; i++) {
+        int32_t width = WidthOf(json_object_array_get_idx(level.siblings, i));
+        if (i != level.index) {
             narrowest = std::min(narrowest, width);
         }
-        before = count + 1 == level.index ? width : before;
-        after = count == level.index + 1 ? width : after;
-        count++;
+        before = i + 1 == level.index ? width : before;
+        after = i == level.index + 1 ? width : after;
     }
     int64_t room = 0;
     if (search.sway) {
@@ -125,7 +146,7 @@ void FindResizedContainer(const Search& search, I3Window* window) {
         if (level.index == kNotTiled || level.type == "floating_con") {
             return;
         }
-        if (parent.layout == "splith" && level.siblings.size() > 1) {
+        if (parent.layout == "splith" && CountOf(level.siblings) > 1) {
             TiledLimits(search, level, window);
             return;
         }
@@ -143,7 +164,7 @@ DeskRect OuterOf(const Search& search, const Level& level) {
     if (search.sway && Rect(level.node, "deco_rect", &deco)) {
         const Level& parent = search.path[search.depth - 2];
         int64_t count = parent.layout == "stacked" && level.index != kNotTiled
-                            ? static_cast<int64_t>(level.siblings.size())
+                            ? static_cast<int64_t>(CountOf(level.siblings))
                             : 1;
         int32_t title = DeskClamp(deco.height * count, 0, kDeskMaxExtent);
         outer.y = DeskCoordinate(int64_t{outer.y} - title);
@@ -165,23 +186,19 @@ bool Describe(Search* search) {
         }
         window->floating = window->floating || above.type == "floating_con";
     }
-    if (!hasOutput) {
-        return false;
-    }
-    if (level.node["id"].get_uint64().get(window->id) != SUCCESS) {
+    window->id = IdOf(level.node);
+    if (!hasOutput || window->id == 0) {
         return false;
     }
     window->floating = window->floating || level.type == "floating_con";
     CopyText(level.node, "name", window->title, sizeof window->title);
     CopyText(level.node, "app_id", window->kind, sizeof window->kind);
-    object properties;
-    if (window->kind[0] == '\0' &&
-        level.node["window_properties"].get_object().get(properties) == SUCCESS) {
+    json_object* properties = Member(level.node, "window_properties", json_type_object);
+    if (window->kind[0] == '\0' && properties != nullptr) {
         CopyText(properties, "class", window->kind, sizeof window->kind);
     }
-    int64_t fullscreen = 0;
-    window->fullscreen =
-        level.node["fullscreen_mode"].get_int64().get(fullscreen) == SUCCESS && fullscreen != 0;
+    json_object* fullscreen = Member(level.node, "fullscreen_mode", json_type_int);
+    window->fullscreen = fullscreen != nullptr && json_object_get_int64(fullscreen) != 0;
     window->frame.outer = OuterOf(*search, level);
     DeskRect content = {};
     if (Rect(level.node, "window_rect", &content) && content.width > 0 && content.height > 0) {
@@ -194,29 +211,25 @@ bool Describe(Search* search) {
     if (!window->floating) {
         FindResizedContainer(*search, window);
     }
-    return window->id != 0;
+    return true;
 }
 
 bool IsContainer(std::string_view type) {
     return type == "con" || type == "floating_con";
 }
 
-bool Matches(const Search& search, object node, std::string_view type) {
+bool Matches(const Search& search, json_object* node, std::string_view type) {
     if (search.wanted != 0) {
-        if (!IsContainer(type)) {
-            return false;
-        }
-        uint64_t id = 0;
-        return node["id"].get_uint64().get(id) == SUCCESS && id == search.wanted;
+        return IsContainer(type) && IdOf(node) == search.wanted;
     }
     return Flag(node, "focused");
 }
 
-void Walk(Search* search, element value, array siblings, size_t index) {
-    object node;
+void Walk(Search* search, json_object* node, json_object* siblings, size_t index) {
     Level level = {};
-    if (search->done || search->depth >= kI3MaxDepth || value.get_object().get(node) != SUCCESS ||
-        !Text(node, "type", &level.type) || !Rect(node, "rect", &level.rect)) {
+    if (search->done || search->depth >= kI3MaxDepth ||
+        !json_object_is_type(node, json_type_object) || !Text(node, "type", &level.type) ||
+        !Rect(node, "rect", &level.rect)) {
         search->done = true; // a tree deskslim does not understand
         return;
     }
@@ -231,69 +244,78 @@ void Walk(Search* search, element value, array siblings, size_t index) {
         return;
     }
     for (const char* key : {"nodes", "floating_nodes"}) {
-        array children;
-        if (node[key].get_array().get(children) != SUCCESS) {
-            continue;
-        }
+        json_object* children = Member(node, key, json_type_array);
         bool tiled = key[0] == 'n';
-        size_t i = 0;
-        for (element child : children) {
-            Walk(search, child, children, tiled ? i : kNotTiled);
-            if (search->done) {
-                return;
-            }
-            i++;
+        for (size_t i = 0; i < CountOf(children) && !search->done; i++) {
+            Walk(search, json_object_array_get_idx(children, i), children, tiled ? i : kNotTiled);
+        }
+        if (search->done) {
+            return;
         }
     }
     search->depth--;
 }
 
-// The reply's payload, which its padding lets the parser read in place.
-bool Parse(const I3Reply& json, element* root) {
-    return json.data != nullptr &&
-           Parser().parse(json.data, json.length, false).get(*root) == SUCCESS;
+// The reply's payload as one JSON value, nested at most kI3MaxDepth deep,
+// in UTF-8 and with nothing after it but blanks; null when it is not. The
+// caller puts it down (json_object_put).
+json_tokener* tokener = nullptr; // made once a process
+
+json_object* Parse(const I3Reply& json) {
+    if (tokener == nullptr) {
+        tokener = json_tokener_new_ex(static_cast<int>(kI3MaxDepth));
+    }
+    if (tokener == nullptr || json.data == nullptr || json.length > kI3MaxPayload) {
+        return nullptr;
+    }
+    json_tokener_reset(tokener);
+    json_tokener_set_flags(tokener, JSON_TOKENER_STRICT | JSON_TOKENER_VALIDATE_UTF8);
+    // The NUL after the payload tells the parser that the input ends there.
+    json_object* root =
+        json_tokener_parse_ex(tokener, json.data, static_cast<int>(json.length + kI3Padding));
+    if (root != nullptr && json_tokener_get_parse_end(tokener) != json.length) {
+        json_object_put(root); // a NUL within the payload ended it early
+        root = nullptr;
+    }
+    return root;
 }
 
 } // namespace
 
 bool I3ReadVersion(const I3Reply& json, bool* sway) {
-    element root;
-    object version;
-    int64_t major = 0;
-    if (!Parse(json, &root) || root.get_object().get(version) != SUCCESS ||
-        version["major"].get_int64().get(major) != SUCCESS) {
-        return false;
-    }
+    json_object* root = Parse(json);
+    bool read = root != nullptr && json_object_is_type(root, json_type_object) &&
+                Member(root, "major", json_type_int) != nullptr;
     std::string_view variant;
-    *sway = Text(version, "variant", &variant) && !variant.empty();
-    return true;
+    if (read) {
+        *sway = Text(root, "variant", &variant) && !variant.empty();
+    }
+    json_object_put(root);
+    return read;
 }
 
 bool I3FindWindow(const I3Reply& json, uint64_t wanted, bool sway, I3Window* window) {
-    element root;
-    if (!Parse(json, &root)) {
+    json_object* root = Parse(json);
+    if (root == nullptr) {
         return false;
     }
-    static Search search;
-    search = Search{};
-    search.wanted = wanted;
-    search.sway = sway;
-    search.window = window;
-    Walk(&search, root, array(), kNotTiled);
-    return search.found;
+    treeSearch = Search{};
+    treeSearch.wanted = wanted;
+    treeSearch.sway = sway;
+    treeSearch.window = window;
+    Walk(&treeSearch, root, nullptr, kNotTiled);
+    json_object_put(root);
+    return treeSearch.found;
 }
 
 bool I3CommandsSucceeded(const I3Reply& json) {
-    element root;
-    array outcomes;
-    if (!Parse(json, &root) || root.get_array().get(outcomes) != SUCCESS || outcomes.size() == 0) {
-        return false;
+    json_object* root = Parse(json);
+    size_t count = json_object_is_type(root, json_type_array) ? CountOf(root) : 0;
+    bool succeeded = count > 0;
+    for (size_t i = 0; i < count && succeeded; i++) {
+        json_object* outcome = json_object_array_get_idx(root, i);
+        succeeded = json_object_is_type(outcome, json_type_object) && Flag(outcome, "success");
     }
-    for (element outcome : outcomes) {
-        object fields;
-        if (outcome.get_object().get(fields) != SUCCESS || !Flag(fields, "success")) {
-            return false;
-        }
-    }
-    return true;
+    json_object_put(root);
+    return succeeded;
 }

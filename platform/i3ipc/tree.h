@@ -25,9 +25,8 @@ struct I3Window {
     char kind[64];    // sway's app_id, or the X class
 };
 
-// Each reader parses the reply's JSON (with simdjson); false when it is
-// malformed or nested deeper than kI3MaxDepth. In the program they run in
-// the module that module.h names, loaded with simdjson when first needed.
+// Each reader parses the reply's JSON (with json-c); false when it is
+// malformed, not UTF-8 or nested deeper than kI3MaxDepth.
 
 // From a GET_VERSION reply: whether the peer is sway (it names a variant),
 // whose tree leaves the title bar out of a window's rect.

@@ -218,8 +218,8 @@ bool WriteScript(const char* text) {
     BlockEndingSignals(false);
     close(folder);
     if (fd < 0) {
-        TellWhy("no script file could be made in $XDG_RUNTIME_DIR/deskslim: %s", strerror(errno));
-        return false;
+        return TellWhy("no script file could be made in $XDG_RUNTIME_DIR/deskslim: %s",
+                       strerror(errno));
     }
     bool written = fchmod(fd, 0600) == 0 && WriteAll(fd, text);
     written = close(fd) == 0 && written;
@@ -269,10 +269,20 @@ void Unload() {
             kCallBoundMs, nullptr, nullptr, "s", kwin.scriptName);
 }
 
-// How a script's reports are waited for: 0 when they say all there is to
-// know, a number of milliseconds when a quiet spell that long ends the wait,
-// -1 to wait on to the bound.
-using Progress = int32_t (*)(const void* want);
+// What a script's reports so far leave to wait for: nothing more, more
+// until a quiet spell of quietMs, or more until the script's bound.
+struct Wait {
+    bool more;
+    int32_t quietMs; // 0: no quiet spell ends the wait
+};
+constexpr Wait kAllKnown = {false, 0};
+constexpr Wait kUntilBound = {true, 0};
+constexpr Wait UntilQuiet(int32_t ms) {
+    return {true, ms};
+}
+
+// How a script's reports are waited for, from the reports so far.
+using Progress = Wait (*)(const void* want);
 
 // Loads, runs and unloads one script: the prelude, body (a main function),
 // and call, the line that calls main with deskslim's numbers. Its reports
@@ -281,8 +291,7 @@ using Progress = int32_t (*)(const void* want);
 bool RunScript(const char* body, const char* call, Progress progress, const void* want,
                int32_t boundMs) {
     if (kwin.broken) {
-        TellWhy("KWin failed deskslim once in this run");
-        return false;
+        return TellWhy("KWin failed deskslim once in this run");
     }
     char text[8192];
     kwin.run++;
@@ -300,23 +309,23 @@ bool RunScript(const char* body, const char* call, Progress progress, const void
     bool started = LoadAndStart(scriptFile.path);
     RemoveScript(); // read by now, or never to be run
     int64_t end = DeadlineNowMs() + DeadlineBoundMs(boundMs);
-    for (int32_t quiet = progress(want); started && quiet != 0; quiet = progress(want)) {
+    for (Wait wait = progress(want); started && wait.more; wait = progress(want)) {
         int32_t left = static_cast<int32_t>(end - DeadlineNowMs());
         if (left <= 0) {
             break;
         }
         int count = kwin.report.count;
-        if (!BusWait(kwin.bus, quiet > 0 ? std::min(left, quiet) : left) ||
-            (quiet > 0 && kwin.report.count == count)) {
+        bool quietEnds = wait.quietMs > 0;
+        if (!BusWait(kwin.bus, quietEnds ? std::min(left, wait.quietMs) : left) ||
+            (quietEnds && kwin.report.count == count)) {
             break;
         }
     }
     Unload();
     if (!started || kwin.report.count == 0) {
         kwin.broken = true;
-        TellWhy(started ? "KWin ran deskslim's script, but it never reported"
-                        : "KWin did not load and run deskslim's script");
-        return false;
+        return TellWhy(started ? "KWin ran deskslim's script, but it never reported"
+                               : "KWin did not load and run deskslim's script");
     }
     return true;
 }
@@ -327,21 +336,16 @@ int KeyCall(char* call, size_t size, const char* more) {
                     kwin.key[1], more);
 }
 
-int32_t FirstReport(const void* /*want*/) {
-    return kwin.report.count > 0 ? 0 : -1;
-}
-
-DeskRect RectAt(const int32_t* values) {
-    return DeskRect{values[0], values[1], values[2], values[3]};
+Wait FirstReport(const void* /*want*/) {
+    return kwin.report.count > 0 ? kAllKnown : kUntilBound;
 }
 
 // Takes the frame and inside a report gives; false when it gives none.
-bool TakeShape() {
-    if (kwin.report.status != 1 || kwin.report.valueCount < 8) {
+bool TakeFrame() {
+    if (kwin.report.status != 1 || !kwin.report.hasFrame) {
         return false;
     }
-    kwin.frame.outer = RectAt(kwin.report.values);
-    kwin.frame.inner = RectAt(kwin.report.values + 4);
+    kwin.frame = kwin.report.frame;
     return true;
 }
 
@@ -352,26 +356,26 @@ bool SameRect(const DeskRect& a, const DeskRect& b) {
 // A Wayland client answers a new size when it next draws: the wanted size,
 // a size of its own (then settled once no change follows), or its old size
 // (seen only as a redraw, so given longer to change).
-int32_t Placed(const void* want) {
+Wait Placed(const void* want) {
     const KwinReport& report = kwin.report;
     if (report.count == 0) {
-        return -1;
+        return kUntilBound;
     }
-    if (report.status != 1 || report.valueCount < 8) {
-        return 0;
+    if (report.status != 1 || !report.hasFrame) {
+        return kAllKnown;
     }
-    DeskRect now = RectAt(report.values);
+    const DeskRect& now = report.frame.outer;
     if (SameRect(now, *static_cast<const DeskRect*>(want))) {
-        return 0;
+        return kAllKnown;
     }
     if (!SameRect(now, kwin.frame.outer)) {
-        return kSettleMs;
+        return UntilQuiet(kSettleMs);
     }
-    return report.count > 1 ? kRedrawnMs : -1;
+    return report.count > 1 ? UntilQuiet(kRedrawnMs) : kUntilBound;
 }
 
-int32_t Activated(const void* /*want*/) {
-    return kwin.report.count > 0 && kwin.report.status == 1 ? 0 : -1;
+Wait Activated(const void* /*want*/) {
+    return kwin.report.count > 0 && kwin.report.status == 1 ? kAllKnown : kUntilBound;
 }
 
 // Our own unique name, ":MAJOR.MINOR", as the two numbers scripts call.
@@ -402,14 +406,12 @@ int Open(int forced) {
     // On X11 the X11 desktop reaches KWin's windows directly.
     const char* wayland = getenv("WAYLAND_DISPLAY");
     if (forced == 0 && (wayland == nullptr || wayland[0] == '\0')) {
-        TellWhy("$WAYLAND_DISPLAY is unset: on X11, KWin's windows are reached through X11");
-        return 0;
+        return TellWhy("$WAYLAND_DISPLAY is unset: on X11, KWin's windows are reached through X11");
     }
     // Plasma names itself; another Wayland session is not asked over the bus.
     const char* session = getenv("XDG_CURRENT_DESKTOP");
     if (forced == 0 && session != nullptr && session[0] != '\0' && !DeskSessionIs("KDE")) {
-        TellWhy("$XDG_CURRENT_DESKTOP=%s names no KDE Plasma session", session);
-        return 0;
+        return TellWhy("$XDG_CURRENT_DESKTOP=%s names no KDE Plasma session", session);
     }
     kwin = Kwin{};
     kwin.bus = BusOpenSession();
@@ -422,9 +424,8 @@ int Open(int forced) {
                                                   kReportInterface, reportVtable, nullptr) >= 0;
     if (!ready) {
         Close();
-        TellWhy(owned ? "the session bus refused deskslim's report object"
-                      : "org.kde.KWin has no owner on the session bus: this is not KWin");
-        return 0;
+        return TellWhy(owned ? "the session bus refused deskslim's report object"
+                             : "org.kde.KWin has no owner on the session bus: this is not KWin");
     }
     HandleEndingSignals();
     TellWhy("KWin answers as %s", kwin.owner);
@@ -437,15 +438,14 @@ int FindTarget(uint64_t* id) {
         return 0;
     }
     const KwinReport& report = kwin.report;
-    if (report.status == 0 && report.valueCount == 4) {
-        kwin.area = RectAt(report.values);
+    if (report.status == 0 && report.hasArea && !report.hasFrame) {
+        kwin.area = report.area; // the whole screen
         kwin.hasArea = true;
     }
-    if (report.status != 1 || report.valueCount != 12 || report.key[0] == '\0' || !TakeShape()) {
-        TellWhy("no window is active, or the desktop or a dock is");
-        return 0;
+    if (report.status != 1 || !report.hasArea || report.key[0] == '\0' || !TakeFrame()) {
+        return TellWhy("no window is active, or the desktop or a dock is");
     }
-    kwin.area = RectAt(report.values + 8);
+    kwin.area = report.area;
     kwin.hasArea = true;
     kwin.hasTarget = true;
     // The key is 32 hex digits (report.h): two numbers, the first the id.
@@ -485,9 +485,8 @@ int Place(const DeskRect* outer, DeskFrame* confirmed) {
     if (!RunScript(kKwinPlace, call, Placed, outer, kChangeBoundMs)) {
         return 0;
     }
-    if (!TakeShape() || !SameRect(kwin.frame.outer, *outer)) {
-        TellWhy("the window took a size of its own, or is gone");
-        return 0;
+    if (!TakeFrame() || !SameRect(kwin.frame.outer, *outer)) {
+        return TellWhy("the window took a size of its own, or is gone");
     }
     *confirmed = kwin.frame;
     return 1;
@@ -502,10 +501,9 @@ int Activate() {
     if (!RunScript(kKwinActivate, call, Activated, nullptr, kCallBoundMs)) {
         return 0;
     }
-    TakeShape();
+    TakeFrame();
     if (kwin.report.status != 1) {
-        TellWhy("KWin did not make the window active");
-        return 0;
+        return TellWhy("KWin did not make the window active");
     }
     return 1;
 }
@@ -524,6 +522,6 @@ extern const Desktop kwinDesktop = {
     .desktopArea = DesktopArea,
     .place = Place,
     .activate = Activate,
-    .recall = nullptr,
-    .remember = nullptr,
+    .readNote = nullptr,
+    .keepNote = nullptr,
 };

@@ -47,7 +47,9 @@ bool KwinParseReport(const char* text, unsigned* run, KwinReport* report) {
     if (*text++ != ' ' || !ReadNumber(&text, &report->status)) {
         return false;
     }
-    report->valueCount = 0;
+    constexpr int kMostNumbers = 12; // a frame, an inside and an area
+    int32_t values[kMostNumbers] = {};
+    int count = 0;
     report->key[0] = '\0';
     while (*text == ' ') {
         text++;
@@ -55,12 +57,22 @@ bool KwinParseReport(const char* text, unsigned* run, KwinReport* report) {
         size_t length = end != nullptr ? static_cast<size_t>(end - text) : strlen(text);
         if (IsKey(text, length) && end == nullptr) {
             memcpy(report->key, text, length + 1);
-            return true;
+            text += length;
+            break;
         }
-        if (report->valueCount == kKwinMaxValues ||
-            !ReadNumber(&text, &report->values[report->valueCount++])) {
+        if (count == kMostNumbers || !ReadNumber(&text, &values[count++])) {
             return false;
         }
     }
-    return *text == '\0';
+    if (*text != '\0' || count % 4 != 0) {
+        return false;
+    }
+    report->hasFrame = count >= 8;
+    report->hasArea = count % 8 == 4;
+    auto rect = [&values](int first) {
+        return DeskRect{values[first], values[first + 1], values[first + 2], values[first + 3]};
+    };
+    report->frame = report->hasFrame ? DeskFrame{rect(0), rect(4)} : DeskFrame{};
+    report->area = report->hasArea ? rect(count - 4) : DeskRect{};
+    return true;
 }

@@ -14,7 +14,7 @@ struct SimState {
     std::map<HWND, SimWindow> windows;
     std::vector<std::string> calls;
     HWND active = NULLHANDLE;
-    FRAMEMEMORY frameMemory = {};
+    FRAMENOTE frameNote = {};
     int sleeps = 0;
 };
 
@@ -27,17 +27,17 @@ std::string Name(LHANDLE handle) {
     switch (handle) {
     case NULLHANDLE:
         return "null";
-    case kSimAnchor:
+    case kPmAnchor:
         return "hab";
-    case kSimQueue:
+    case kPmQueue:
         return "hmq";
-    case kSimDesktop:
+    case kPmDesktopWindow:
         return "desktop";
-    case kSimFrame:
+    case kPmFrame:
         return "frame";
-    case kSimClient:
+    case kPmClient:
         return "client";
-    case kSimTitleBar:
+    case kPmTitleBar:
         return "titlebar";
     default: {
         char text[16];
@@ -63,7 +63,7 @@ SimWindow* Find(HWND hwnd) {
 }
 
 bool Connected(HAB hab) {
-    return hab == kSimAnchor && State().arranged.pmAvailable;
+    return hab == kPmAnchor && State().arranged.pmAvailable;
 }
 
 } // namespace
@@ -72,20 +72,20 @@ void SimReset(const SimDesktop& desktop) {
     SimState& state = State();
     state = SimState{};
     state.arranged = desktop;
-    state.frameMemory = desktop.frameMemory;
+    state.frameNote = desktop.frameNote;
     if (!desktop.pmAvailable) {
         return;
     }
-    state.windows[kSimDesktop] = {0, 0, desktop.desktopCx, desktop.desktopCy};
+    state.windows[kPmDesktopWindow] = {0, 0, desktop.desktopCx, desktop.desktopCy};
     if (desktop.hasFrame) {
-        state.windows[kSimFrame] = {desktop.frameX, desktop.frameY, desktop.frameCx,
-                                    desktop.frameCy};
+        state.windows[kPmFrame] = {desktop.frameX, desktop.frameY, desktop.frameCx,
+                                   desktop.frameCy};
         int32_t belowTitle = desktop.frameCy - desktop.titleCy;
         if (desktop.hasClient) {
-            state.windows[kSimClient] = {0, 0, desktop.frameCx, belowTitle};
+            state.windows[kPmClient] = {0, 0, desktop.frameCx, belowTitle};
         }
         if (desktop.hasTitleBar) {
-            state.windows[kSimTitleBar] = {0, belowTitle, desktop.frameCx, desktop.titleCy};
+            state.windows[kPmTitleBar] = {0, belowTitle, desktop.frameCx, desktop.titleCy};
         }
     }
 }
@@ -107,14 +107,14 @@ HWND SimActiveWindow() {
     return State().active;
 }
 
-FRAMEMEMORY SimFrameMemory() {
-    return State().frameMemory;
+FRAMENOTE SimFrameNote() {
+    return State().frameNote;
 }
 
 extern "C" {
 
 HAB WinInitialize(uint32_t options) {
-    HAB hab = State().arranged.pmAvailable ? kSimAnchor : NULLHANDLE;
+    HAB hab = State().arranged.pmAvailable ? kPmAnchor : NULLHANDLE;
     Log("WinInitialize(%u) = %s", options, Name(hab).c_str());
     return hab;
 }
@@ -125,26 +125,26 @@ BOOL WinTerminate(HAB hab) {
 }
 
 HMQ WinCreateMsgQueue(HAB hab, int32_t queueSize) {
-    HMQ queue = Connected(hab) ? kSimQueue : NULLHANDLE;
+    HMQ queue = Connected(hab) ? kPmQueue : NULLHANDLE;
     Log("WinCreateMsgQueue(%s, %d) = %s", Name(hab).c_str(), queueSize, Name(queue).c_str());
     return queue;
 }
 
 BOOL WinDestroyMsgQueue(HMQ hmq) {
     Log("WinDestroyMsgQueue(%s)", Name(hmq).c_str());
-    return hmq == kSimQueue;
+    return hmq == kPmQueue;
 }
 
 HWND WinQueryDesktopWindow(HAB hab, HDC hdc) {
-    HWND desktop = Connected(hab) ? kSimDesktop : NULLHANDLE;
+    HWND desktop = Connected(hab) ? kPmDesktopWindow : NULLHANDLE;
     Log("WinQueryDesktopWindow(%s, %u) = %s", Name(hab).c_str(), hdc, Name(desktop).c_str());
     return desktop;
 }
 
 HWND WinQueryWindow(HWND hwnd, int32_t relation) {
     HWND found = NULLHANDLE;
-    if (hwnd == kSimDesktop && relation == QW_PREVTOP && Find(kSimFrame) != nullptr) {
-        found = kSimFrame;
+    if (hwnd == kPmDesktopWindow && relation == QW_PREVTOP && Find(kPmFrame) != nullptr) {
+        found = kPmFrame;
     }
     Log("WinQueryWindow(%s, %d) = %s", Name(hwnd).c_str(), relation, Name(found).c_str());
     return found;
@@ -152,8 +152,8 @@ HWND WinQueryWindow(HWND hwnd, int32_t relation) {
 
 HWND WinWindowFromID(HWND parent, uint32_t id) {
     HWND found = NULLHANDLE;
-    if (parent == kSimFrame && Find(kSimFrame) != nullptr) {
-        HWND child = id == FID_CLIENT ? kSimClient : id == FID_TITLEBAR ? kSimTitleBar : NULLHANDLE;
+    if (parent == kPmFrame && Find(kPmFrame) != nullptr) {
+        HWND child = id == FID_CLIENT ? kPmClient : id == FID_TITLEBAR ? kPmTitleBar : NULLHANDLE;
         found = Find(child) != nullptr ? child : NULLHANDLE;
     }
     Log("WinWindowFromID(%s, 0x%x) = %s", Name(parent).c_str(), id, Name(found).c_str());
@@ -181,11 +181,11 @@ BOOL WinSetWindowPos(HWND hwnd, HWND insertBehind, int32_t x, int32_t y, int32_t
     }
     const SimDesktop& arranged = State().arranged;
     if (flags & SWP_SIZE) {
-        int32_t smallest = hwnd == kSimFrame ? std::max(arranged.frameMinCx, 0) : 0;
+        int32_t smallest = hwnd == kPmFrame ? std::max(arranged.frameMinCx, 0) : 0;
         window->cx = std::max(cx, smallest);
         window->cy = std::max(cy, 0);
-        SimWindow* title = Find(kSimTitleBar);
-        if (hwnd == kSimFrame && title != nullptr && arranged.titleCyAfterResize != 0) {
+        SimWindow* title = Find(kPmTitleBar);
+        if (hwnd == kPmFrame && title != nullptr && arranged.titleCyAfterResize != 0) {
             title->cy = arranged.titleCyAfterResize;
         }
     }
@@ -199,25 +199,25 @@ BOOL WinSetWindowPos(HWND hwnd, HWND insertBehind, int32_t x, int32_t y, int32_t
     return 1;
 }
 
-BOOL WinQueryFrameMemory(HWND hwnd, FRAMEMEMORY* memory) {
-    const FRAMEMEMORY& kept = State().frameMemory;
-    bool has = hwnd == kSimFrame && Find(hwnd) != nullptr && memory != nullptr &&
+BOOL WinQueryFrameNote(HWND hwnd, FRAMENOTE* note) {
+    const FRAMENOTE& kept = State().frameNote;
+    bool has = hwnd == kPmFrame && Find(hwnd) != nullptr && note != nullptr &&
                (kept.cxBefore != 0 || kept.cxAfter != 0);
     if (!has) {
-        Log("WinQueryFrameMemory(%s) = none", Name(hwnd).c_str());
+        Log("WinQueryFrameNote(%s) = none", Name(hwnd).c_str());
         return 0;
     }
-    *memory = kept;
-    Log("WinQueryFrameMemory(%s) = %d/%d", Name(hwnd).c_str(), kept.cxBefore, kept.cxAfter);
+    *note = kept;
+    Log("WinQueryFrameNote(%s) = %d/%d", Name(hwnd).c_str(), kept.cxBefore, kept.cxAfter);
     return 1;
 }
 
-BOOL WinSetFrameMemory(HWND hwnd, const FRAMEMEMORY* memory) {
-    bool kept = hwnd == kSimFrame && Find(hwnd) != nullptr && memory != nullptr;
-    Log("WinSetFrameMemory(%s, %d, %d)%s", Name(hwnd).c_str(), memory ? memory->cxBefore : 0,
-        memory ? memory->cxAfter : 0, kept ? "" : " = fail");
+BOOL WinSetFrameNote(HWND hwnd, const FRAMENOTE* note) {
+    bool kept = hwnd == kPmFrame && Find(hwnd) != nullptr && note != nullptr;
+    Log("WinSetFrameNote(%s, %d, %d)%s", Name(hwnd).c_str(), note ? note->cxBefore : 0,
+        note ? note->cxAfter : 0, kept ? "" : " = fail");
     if (kept) {
-        State().frameMemory = *memory;
+        State().frameNote = *note;
     }
     return kept;
 }

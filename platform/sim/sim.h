@@ -7,15 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/handles.h"
 #include "platform/pm.h"
-
-// Handles the simulated window system gives out.
-constexpr HAB kSimAnchor = 0x1;
-constexpr HMQ kSimQueue = 0x2;
-constexpr HWND kSimDesktop = 0x10;
-constexpr HWND kSimFrame = 0x20;
-constexpr HWND kSimClient = 0x21;
-constexpr HWND kSimTitleBar = 0x22;
 
 struct SimDesktop {
     bool pmAvailable = true; // false: WinInitialize cannot connect
@@ -31,7 +24,7 @@ struct SimDesktop {
     int32_t frameMinCx = 0; // the window system makes the frame no narrower
     int32_t titleCy = 20;
     int32_t titleCyAfterResize = 0; // when not 0, the title bar's height after a frame resize
-    FRAMEMEMORY frameMemory = {};   // the frame's note; zeros: none
+    FRAMENOTE frameNote = {};       // the frame's note; zeros: none
     std::vector<uint32_t> codePages = {850};
     uint32_t codePageBytes = 4;
     uint32_t codePageResult = 0;
@@ -54,7 +47,7 @@ const std::vector<std::string>& SimCalls();
 int SimSleepCount();
 SimWindow SimWindowState(HWND hwnd);
 HWND SimActiveWindow();
-// The frame's note as the last WinSetFrameMemory left it.
-FRAMEMEMORY SimFrameMemory();
+// The frame's note as the last WinSetFrameNote left it.
+FRAMENOTE SimFrameNote();
 
 #endif

@@ -1,19 +1,16 @@
-// The connection to the X server (opened in socket.cpp): its setup, atoms
-// and window manager, replies taken only once they are there, within the
-// run's deadline, and properties whose every length is checked against
-// what really came.
+// The X11 desktop's connection: the run's display (platform/xserver/), its
+// atoms and window manager, and properties whose every length is checked
+// against what really came.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <poll.h>
-#include <xcb/xcbext.h>
 
 #include "platform/deadline.h"
 #include "platform/tell.h"
-#include "platform/x11/monitors.h"
-#include "platform/x11/replies.h"
 #include "platform/x11/x11.h"
+#include "platform/xserver/replies.h"
 
 X11 x11;
 
@@ -58,57 +55,34 @@ constexpr const char* kAtomNames[kAtomCount] = {
     "_NET_WM_NAME",
     "WM_STATE",
     "WM_NORMAL_HINTS",
-    "_DESKSLIM_WIDTHS",
+    "_DESKSLIM_NOTE",
 };
 
 // With DESKSLIM_X11_STATS defined (the desktop benchmark's build), the
-// backend counts its waits for the server and reports them, with the number
-// of requests, on standard error when it disconnects.
+// backend counts its confirmed resizes and its measures of the target, and
+// reports them with its traffic on standard error when it disconnects.
 #ifdef DESKSLIM_X11_STATS
-int roundTrips = 0;
-int confirmations = 0;
-void CountRoundTrip() {
-    roundTrips++;
-}
-#else
-void CountRoundTrip() {}
+int counted[X11_COUNTED];
 #endif
 
-// What the X11 desktop asks first of every display, sent as soon as it is
-// connected so that the answers come with those of whoever asks the server
-// something before (the i3 desktop's look at the root): the monitor
-// extensions, then the atoms.
-struct FirstQuestions {
-    xcb_connection_t* connection; // null: none asked
-    xcb_intern_atom_cookie_t atoms[kAtomCount];
-};
-FirstQuestions firstQuestions;
-
-void AskFirstQuestions(xcb_connection_t* c) {
-    X11AskMonitorExtensions(c);
+// What deskslim needs to know of the server before it asks anything else:
+// the monitor extensions it has and every atom deskslim knows, asked for
+// together.
+void LearnServer() {
+    X11AskMonitorExtensions(x11.connection);
+    xcb_intern_atom_cookie_t cookies[kAtomCount];
     for (int i = 0; i < kAtomCount; i++) {
-        firstQuestions.atoms[i] =
-            xcb_intern_atom(c, 0, static_cast<uint16_t>(strlen(kAtomNames[i])), kAtomNames[i]);
+        cookies[i] = xcb_intern_atom(x11.connection, 0,
+                                     static_cast<uint16_t>(strlen(kAtomNames[i])), kAtomNames[i]);
     }
-    firstQuestions.connection = c;
-}
-
-// Takes the atoms; true when every answer came, and with them the monitor
-// extensions'.
-bool InternAtoms() {
-    if (firstQuestions.connection != x11.connection) {
-        AskFirstQuestions(x11.connection);
-    }
-    firstQuestions.connection = nullptr;
     bool answered = true;
     for (int i = 0; i < kAtomCount; i++) {
-        auto* reply =
-            static_cast<xcb_intern_atom_reply_t*>(X11Reply(firstQuestions.atoms[i].sequence));
+        auto* reply = static_cast<xcb_intern_atom_reply_t*>(X11Reply(cookies[i].sequence));
         x11.atoms[i] = reply != nullptr ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
         answered = answered && reply != nullptr;
         free(reply);
     }
-    return answered;
+    x11.monitorExtensions = X11TakeMonitorExtensions(x11.connection, answered);
 }
 
 // An EWMH window manager runs while its check window, named on the root,
@@ -116,7 +90,6 @@ bool InternAtoms() {
 void FindWindowManager() {
     xcb_get_property_cookie_t checkCookie = AskProperty(x11.root, NET_SUPPORTING_WM_CHECK);
     xcb_get_property_cookie_t supportedCookie = AskProperty(x11.root, NET_SUPPORTED);
-    x11.targetQuestions = X11AskTargetQuestions();
     Property check = TakeProperty(x11.root, NET_SUPPORTING_WM_CHECK, checkCookie, XCB_ATOM_WINDOW);
     Property supported = TakeProperty(x11.root, NET_SUPPORTED, supportedCookie, XCB_ATOM_ATOM);
     if (check.count >= 1) {
@@ -131,58 +104,7 @@ void FindWindowManager() {
     FreeProperty(&supported);
 }
 
-X11Display runDisplay; // connection null: none open
-
-bool OpenDisplay(X11Display* display) {
-    *display = X11Display{};
-    int screenNumber = 0;
-    xcb_connection_t* c = X11OpenSocket(&screenNumber);
-    if (c == nullptr) {
-        return false;
-    }
-    const xcb_setup_t* setup = xcb_get_setup(c);
-    const xcb_screen_t* screen =
-        X11ScreenOf(setup, 8 + static_cast<size_t>(setup->length) * 4, screenNumber);
-    if (screen == nullptr) {
-        xcb_disconnect(c);
-        X11StopWatchdog();
-        TellWhy("the X server names no screen %d", screenNumber);
-        return false;
-    }
-    *display = {c, screen->root, screen->width_in_pixels, screen->height_in_pixels};
-    AskFirstQuestions(c);
-    return true;
-}
-
-void CloseDisplay(X11Display* display) {
-    if (display->connection == nullptr) {
-        return;
-    }
-    // One round trip, so that everything sent has reached the server.
-    xcb_get_input_focus_cookie_t last = xcb_get_input_focus(display->connection);
-    free(X11ReplyOn(display->connection, last.sequence));
-#ifdef DESKSLIM_X11_STATS
-    fprintf(stderr, "x11: %u requests, %d round trips, %d confirmed resizes\n", last.sequence,
-            roundTrips, confirmations);
-#endif
-    X11StopWatchdog();
-    xcb_disconnect(display->connection);
-    *display = X11Display{};
-    firstQuestions.connection = nullptr;
-}
-
 } // namespace
-
-const X11Display* X11RunDisplay() {
-    if (runDisplay.connection == nullptr && !OpenDisplay(&runDisplay)) {
-        return nullptr;
-    }
-    return &runDisplay;
-}
-
-void X11CloseRunDisplay() {
-    CloseDisplay(&runDisplay);
-}
 
 void X11Attach(const X11Display& display) {
     x11 = X11{};
@@ -190,12 +112,17 @@ void X11Attach(const X11Display& display) {
     x11.root = display.root;
     x11.width = display.width;
     x11.height = display.height;
-    x11.extensionsAnswered = InternAtoms();
+    LearnServer();
     FindWindowManager();
 }
 
 void X11Disconnect() {
     X11CloseRunDisplay();
+#ifdef DESKSLIM_X11_STATS
+    X11Traffic traffic = X11RunTraffic();
+    fprintf(stderr, "x11: %u requests, %d round trips, %d confirmed resizes, %d measures\n",
+            traffic.requests, traffic.roundTrips, counted[X11_CONFIRMATION], counted[X11_MEASURE]);
+#endif
     x11 = X11{};
 }
 
@@ -205,28 +132,6 @@ bool X11Broken() {
 
 xcb_atom_t AtomOf(Atom atom) {
     return x11.atoms[atom];
-}
-
-void* X11ReplyOn(xcb_connection_t* c, unsigned int sequence) {
-    if (c == nullptr || xcb_connection_has_error(c) != 0) {
-        return nullptr;
-    }
-    xcb_flush(c);
-    for (bool waited = false;; waited = true) {
-        void* reply = nullptr;
-        xcb_generic_error_t* error = nullptr;
-        if (xcb_poll_for_reply(c, sequence, &reply, &error) != 0) {
-            free(error);
-            return reply;
-        }
-        if (xcb_connection_has_error(c) != 0 || DeadlineLeftMs() == 0) {
-            return nullptr;
-        }
-        if (!waited) {
-            CountRoundTrip(); // a reply waited for, however many reads it takes
-        }
-        DeadlinePoll(xcb_get_file_descriptor(c), POLLIN, DEADLINE_RUN_MS);
-    }
 }
 
 void* X11Reply(unsigned int sequence) {
@@ -250,9 +155,11 @@ xcb_generic_event_t* X11Event(int32_t boundMs) {
     }
 }
 
-void X11CountConfirmation() {
+void X11Count(X11Counted what) {
 #ifdef DESKSLIM_X11_STATS
-    confirmations++;
+    counted[what]++;
+#else
+    (void)what;
 #endif
 }
 

@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/x11/replies.h"
 #include "platform/x11/x11.h"
+#include "platform/xserver/replies.h"
 
 namespace {
 

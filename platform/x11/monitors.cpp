@@ -10,20 +10,10 @@
 #include <xcb/randr.h>
 #include <xcb/xinerama.h>
 
-#include "platform/x11/display.h"
-#include "platform/x11/replies.h"
+#include "platform/xserver/display.h"
+#include "platform/xserver/replies.h"
 
 namespace {
-
-// Asks for both extensions at once; true when the answers are in, so that
-// xcb_get_extension_data returns without waiting.
-bool LearnExtensions(xcb_connection_t* c) {
-    X11AskMonitorExtensions(c);
-    // Replies come in order: once this one is here, theirs are too.
-    void* last = X11ReplyOn(c, xcb_get_input_focus(c).sequence);
-    free(last);
-    return last != nullptr;
-}
 
 bool Present(xcb_connection_t* c, xcb_extension_t* extension) {
     const xcb_query_extension_reply_t* data = xcb_get_extension_data(c, extension);
@@ -237,18 +227,26 @@ void X11AskMonitorExtensions(xcb_connection_t* connection) {
     xcb_prefetch_extension_data(connection, &xcb_xinerama_id);
 }
 
+// Replies come in order: once one to a later request is here, theirs are
+// too, and xcb_get_extension_data returns without waiting.
+X11MonitorExtensions X11TakeMonitorExtensions(xcb_connection_t* connection, bool answered) {
+    if (!answered || xcb_connection_has_error(connection) != 0) {
+        return {};
+    }
+    return {Present(connection, &xcb_randr_id), Present(connection, &xcb_xinerama_id)};
+}
+
 DeskRect X11MonitorOf(xcb_connection_t* connection, xcb_window_t root, const DeskRect* frame,
-                      DeskRect screen, bool answered) {
-    if (connection == nullptr || xcb_connection_has_error(connection) != 0 ||
-        (!answered && !LearnExtensions(connection))) {
+                      DeskRect screen, X11MonitorExtensions extensions) {
+    if (connection == nullptr || xcb_connection_has_error(connection) != 0) {
         return screen;
     }
     Choice choice = {frame, screen, 0, false, false, false};
-    if (Present(connection, &xcb_randr_id) && ChooseRandrMonitor(connection, root, &choice)) {
+    if (extensions.randr && ChooseRandrMonitor(connection, root, &choice)) {
         return choice.monitor;
     }
     choice = {frame, screen, 0, false, false, false};
-    if (Present(connection, &xcb_xinerama_id) && ChooseXineramaHead(connection, &choice)) {
+    if (extensions.xinerama && ChooseXineramaHead(connection, &choice)) {
         return choice.monitor;
     }
     return screen;

@@ -9,19 +9,24 @@
 
 #include "platform/desktop.h"
 
-// Asks whether the server has RandR and Xinerama, without waiting: sent
-// before other requests, the answers come with theirs.
+// Which of the monitor extensions the server has. Asked without waiting
+// (X11AskMonitorExtensions), so that the answers come with those of the
+// requests sent after; taken once a reply to one of those has come
+// (X11TakeMonitorExtensions), or else none is taken for there.
+struct X11MonitorExtensions {
+    bool randr;
+    bool xinerama;
+};
 void X11AskMonitorExtensions(xcb_connection_t* connection);
+X11MonitorExtensions X11TakeMonitorExtensions(xcb_connection_t* connection, bool answered);
 
 // The monitor that holds the largest part of frame (ties: the one that
 // holds its lower-left corner, then the primary one), from RandR 1.5
 // monitors, else Xinerama heads, else the whole screen. With no frame
 // (null), the primary monitor. connection is the X11 desktop's own: its
 // replies are waited for as all of its replies are, within the deadline.
-// answered: the extensions were asked for (X11AskMonitorExtensions) before
-// a request whose reply has come; else they are asked for here.
 DeskRect X11MonitorOf(xcb_connection_t* connection, xcb_window_t root, const DeskRect* frame,
-                      DeskRect screen, bool answered);
+                      DeskRect screen, X11MonitorExtensions extensions);
 
 // The choice among the monitors of one reply of size bytes as it came from
 // the server: a RandR GetMonitors or a Xinerama QueryScreens reply. Counts

@@ -31,33 +31,35 @@ constexpr int kStateSettleMs = 50;  // wait for more after it has: it may move t
 constexpr int kMostWidenings = 4;   // requests again for a frame that came out short
 constexpr uint32_t kSourceTool = 2; // EWMH source indication: a pager or tool
 
-constexpr uint32_t kMinSize = 1u << 4; // WM_NORMAL_HINTS flags
-constexpr uint32_t kMaxSize = 1u << 5;
-constexpr uint32_t kResizeInc = 1u << 6;
-constexpr uint32_t kBaseSize = 1u << 8;
-constexpr uint32_t kWinGravity = 1u << 9;
-
 constexpr uint32_t kNorthWest = 1; // win_gravity
 constexpr uint32_t kStatic = 10;
 
-void SendToRoot(xcb_window_t window, Atom type, const uint32_t (&data)[5]) {
+// Each request's sequence number: events it brought about come with this
+// number or a later one.
+unsigned int SendToRoot(xcb_window_t window, Atom type, const uint32_t (&data)[5]) {
     xcb_client_message_event_t message = {};
     message.response_type = XCB_CLIENT_MESSAGE;
     message.format = 32;
     message.window = window;
     message.type = AtomOf(type);
     memcpy(message.data.data32, data, sizeof data);
-    xcb_send_event(x11.connection, 0, x11.root,
-                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                   reinterpret_cast<const char*>(&message));
+    return xcb_send_event(x11.connection, 0, x11.root,
+                          XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                          reinterpret_cast<const char*>(&message))
+        .sequence;
 }
 
+// The client's changes and properties, and its frame window's changes.
 void Watch() {
     if (x11.watched == x11.client) {
         return;
     }
     uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
     xcb_change_window_attributes(x11.connection, x11.client, XCB_CW_EVENT_MASK, &mask);
+    if (x11.frame != x11.client) {
+        uint32_t frameMask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+        xcb_change_window_attributes(x11.connection, x11.frame, XCB_CW_EVENT_MASK, &frameMask);
+    }
     x11.watched = x11.client;
 }
 
@@ -78,9 +80,8 @@ bool IsEventFor(const xcb_generic_event_t* event, uint8_t type) {
 }
 
 // The states in which window managers refuse a new width.
-bool FillsScreen(const Property& states) {
-    return PropertyHas(states, AtomOf(NET_WM_STATE_MAXIMIZED_HORZ)) ||
-           PropertyHas(states, AtomOf(NET_WM_STATE_FULLSCREEN));
+bool FillsScreen(const WindowStates& states) {
+    return states.maximizedAcross || states.fullscreen;
 }
 
 bool IsPropertyEvent(const xcb_generic_event_t* event) {
@@ -95,16 +96,15 @@ bool IsPropertyEvent(const xcb_generic_event_t* event) {
 // directions at once: some window managers refuse every size of a window
 // still maximized vertically, and the height asked for is kept anyway.
 // False when the window manager has not left them within the bound.
-bool LeaveFillingStates(const Property& states) {
+bool LeaveFillingStates(const WindowStates& states) {
     constexpr uint32_t kRemove = 0;
-    if (PropertyHas(states, AtomOf(NET_WM_STATE_MAXIMIZED_HORZ))) {
-        xcb_atom_t vertical = PropertyHas(states, AtomOf(NET_WM_STATE_MAXIMIZED_VERT))
-                                  ? AtomOf(NET_WM_STATE_MAXIMIZED_VERT)
-                                  : xcb_atom_t{XCB_ATOM_NONE};
+    if (states.maximizedAcross) {
+        xcb_atom_t vertical =
+            states.maximizedDown ? AtomOf(NET_WM_STATE_MAXIMIZED_VERT) : xcb_atom_t{XCB_ATOM_NONE};
         SendToRoot(x11.client, NET_WM_STATE,
                    {kRemove, AtomOf(NET_WM_STATE_MAXIMIZED_HORZ), vertical, kSourceTool, 0});
     }
-    if (PropertyHas(states, AtomOf(NET_WM_STATE_FULLSCREEN))) {
+    if (states.fullscreen) {
         SendToRoot(x11.client, NET_WM_STATE,
                    {kRemove, AtomOf(NET_WM_STATE_FULLSCREEN), 0, kSourceTool, 0});
     }
@@ -119,7 +119,7 @@ bool LeaveFillingStates(const Property& states) {
         configured = configured || configure;
         if (IsEventFor(event, XCB_PROPERTY_NOTIFY)) {
             Property now = ReadProperty(x11.client, NET_WM_STATE, XCB_ATOM_ATOM);
-            left = !FillsScreen(now);
+            left = !FillsScreen(StatesOf(now));
             FreeProperty(&now);
         }
         free(event);
@@ -131,30 +131,6 @@ bool LeaveFillingStates(const Property& states) {
         }
     }
     return left;
-}
-
-// What WM_NORMAL_HINTS asks for (signed fields; a limit below 1 is none).
-struct SizeHints {
-    int32_t minWidth, minHeight, maxWidth, maxHeight;
-    int32_t heightIncrement, baseHeight;
-    uint32_t gravity;
-};
-
-SizeHints ReadSizeHints(const Property& hints) {
-    auto field = [&hints](uint32_t flag, uint32_t index) {
-        bool given = hints.count > index && (hints.values[0] & flag) != 0;
-        return given ? static_cast<int32_t>(hints.values[index]) : 0;
-    };
-    SizeHints h = {field(kMinSize, 5), field(kMinSize, 6),    field(kMaxSize, 7),
-                   field(kMaxSize, 8), field(kResizeInc, 10), field(kBaseSize, 16),
-                   kNorthWest};
-    // ICCCM: without a base size, the minimum size stands for it.
-    if ((hints.count <= 16 || (hints.values[0] & kBaseSize) == 0) && h.minHeight >= 1) {
-        h.baseHeight = h.minHeight;
-    }
-    uint32_t gravity = static_cast<uint32_t>(field(kWinGravity, 17));
-    h.gravity = gravity >= kNorthWest && gravity <= kStatic ? gravity : kNorthWest;
-    return h;
 }
 
 // The window's own limits. They may set the width; the height is the one
@@ -182,31 +158,120 @@ void ApplySizeHints(const SizeHints& h, int32_t heightNow, int32_t* width, int32
     }
 }
 
-enum class Seen { nothing, otherSize, askedSize };
+// The size the window's ConfigureNotify events showed: none, one the window
+// manager chose instead of the one asked (a limit, increments), or the one
+// asked.
+enum class SizeShown { none, another, asked };
+
+// What the events showed while a change was waited for: the size, the last
+// ConfigureNotify the server sent of the client and of its frame window
+// since the request (synthetic ones, in the root's coordinates, are passed
+// over), and whether a property that shapes the frame changed since.
+struct Shown {
+    unsigned int since; // the request's sequence number
+    SizeShown size;
+    bool clientConfigured;
+    xcb_configure_notify_event_t client;
+    bool frameConfigured;
+    xcb_configure_notify_event_t frame;
+    bool reshaped;
+};
+
+// Takes in what one event shows of the client and its frame window.
+void Note(const xcb_generic_event_t* event, Shown* shown) {
+    if (event->full_sequence < shown->since) {
+        return; // it came before the request
+    }
+    uint8_t type = event->response_type & 0x7F;
+    bool synthetic = (event->response_type & 0x80) != 0;
+    if (type == XCB_CONFIGURE_NOTIFY && !synthetic) {
+        const auto* configure = reinterpret_cast<const xcb_configure_notify_event_t*>(event);
+        if (configure->window == x11.client) {
+            shown->client = *configure;
+            shown->clientConfigured = true;
+        } else if (configure->window == x11.frame) {
+            shown->frame = *configure;
+            shown->frameConfigured = true;
+        }
+    } else if (type == XCB_PROPERTY_NOTIFY) {
+        const auto* property = reinterpret_cast<const xcb_property_notify_event_t*>(event);
+        bool shaping = false;
+        for (Atom atom : {NET_FRAME_EXTENTS, GTK_FRAME_EXTENTS, NET_WM_STATE, WM_NORMAL_HINTS}) {
+            shaping = shaping || property->atom == AtomOf(atom);
+        }
+        shown->reshaped = shown->reshaped || (property->window == x11.client && shaping);
+    }
+}
 
 // Waits, within a bound, for the ConfigureNotify that shows the window at
 // the asked size. A different size (the window manager's word) ends the
 // wait soon after, unless the window manager is busy (patient: it may still
 // be putting the window back where it was, and is given as long as for
 // leaving a state); so does the window's end or the connection's.
-Seen AwaitSize(int32_t width, int32_t height, bool patient) {
-    X11CountConfirmation();
-    Seen seen = Seen::nothing;
+// Those of the events that came with it are taken in too (the frame
+// window's change may come just after the client's).
+Shown AwaitSize(unsigned int request, int32_t width, int32_t height, bool patient) {
+    X11Count(X11_CONFIRMATION);
+    Shown shown = {};
+    shown.since = request;
     int64_t end = DeadlineNowMs() + (patient ? kStateMs : kConfirmMs);
     while (xcb_generic_event_t* event = X11Event(static_cast<int32_t>(end - DeadlineNowMs()))) {
         bool gone = IsEventFor(event, XCB_DESTROY_NOTIFY);
+        Note(event, &shown);
         if (IsEventFor(event, XCB_CONFIGURE_NOTIFY)) {
             auto* configure = reinterpret_cast<xcb_configure_notify_event_t*>(event);
             bool asked = configure->width == width && configure->height == height;
-            seen = asked ? Seen::askedSize : Seen::otherSize;
+            shown.size = asked ? SizeShown::asked : SizeShown::another;
             end = patient ? end : std::min(end, DeadlineNowMs() + kSettleMs);
         }
         free(event);
-        if (gone || seen == Seen::askedSize) {
+        if (gone) {
+            break;
+        }
+        if (shown.size == SizeShown::asked) {
+            while ((event = xcb_poll_for_event(x11.connection)) != nullptr) {
+                Note(event, &shown);
+                free(event);
+            }
             break;
         }
     }
-    return seen;
+    return shown;
+}
+
+// Where the window is after a request for its size alone, from what the
+// events showed, held against where it was; false when they do not show
+// it all: then it is measured. They do when the client took the asked
+// size in the same place in its parent, nothing that shapes the frame
+// changed, and either the client has no frame window or it sits in that
+// window, whose move then is the inside's. The decoration around the
+// inside stays as it was (a frame the window manager reparented the client
+// into, without _NET_FRAME_EXTENTS, is always measured).
+bool PlacementShown(const Placement& before, const Shown& shown, Placement* after) {
+    const xcb_configure_notify_event_t& client = shown.client;
+    bool framed = x11.frame != x11.client;
+    if (shown.size != SizeShown::asked || !shown.clientConfigured || shown.reshaped ||
+        !before.sitsInFrameWindow || before.frameIsParent || client.x != before.clientX ||
+        client.y != before.clientY || client.border_width != before.border ||
+        (framed &&
+         (!shown.frameConfigured || shown.frame.border_width != before.frameWindowBorder))) {
+        return false;
+    }
+    Placement p = before;
+    int32_t dx = framed ? shown.frame.x - before.frameWindowX : 0;
+    int32_t dy = framed ? shown.frame.y - before.frameWindowY : 0;
+    int32_t dw = client.width - before.innerWidth;
+    int32_t dh = client.height - before.innerHeight;
+    p.innerX += dx;
+    p.innerY += dy;
+    p.innerWidth = client.width;
+    p.innerHeight = client.height;
+    p.frame = {before.frame.x + dx, before.frame.y + dy, before.frame.width + dw,
+               before.frame.height + dh};
+    p.frameWindowX += dx;
+    p.frameWindowY += dy;
+    *after = p;
+    return true;
 }
 
 // A request for the client: its inside's size, and the frame the window
@@ -259,48 +324,54 @@ bool SizeAloneWillDo(uint32_t gravity, const Placement& now, const Wanted& wante
     return x == wanted.frame.x && y == wanted.frame.y;
 }
 
-void RequestConfigure(bool named, const Placement& now, const SizeHints& hints,
-                      const Wanted& wanted) {
+unsigned int RequestConfigure(bool named, const Placement& now, const Wanted& wanted) {
     uint16_t mask = XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT;
     uint32_t values[4] = {static_cast<uint32_t>(wanted.width),
                           static_cast<uint32_t>(wanted.height)};
     if (named) {
         int32_t x = 0;
         int32_t y = 0;
-        PositionFor(hints.gravity, now, wanted, &x, &y);
+        PositionFor(now.hints.gravity, now, wanted, &x, &y);
         mask |= XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y;
         uint32_t moved[4] = {static_cast<uint32_t>(x), static_cast<uint32_t>(y), values[0],
                              values[1]};
         memcpy(values, moved, sizeof values);
     }
-    xcb_configure_window(x11.connection, x11.client, mask, values);
+    return xcb_configure_window(x11.connection, x11.client, mask, values).sequence;
 }
 
-void RequestMoveResize(bool named, const Placement& now, const Wanted& wanted) {
+unsigned int RequestMoveResize(bool named, const Placement& now, const Wanted& wanted) {
     constexpr uint32_t kPosition = 0x3u << 8;
     constexpr uint32_t kSize = 0x3u << 10;
     int32_t x = 0;
     int32_t y = 0;
     PositionFor(kNorthWest, now, wanted, &x, &y);
     uint32_t flags = kNorthWest | (named ? kPosition : 0) | kSize | (kSourceTool << 12);
-    SendToRoot(x11.client, NET_MOVERESIZE_WINDOW,
-               {flags, static_cast<uint32_t>(x), static_cast<uint32_t>(y),
-                static_cast<uint32_t>(wanted.width), static_cast<uint32_t>(wanted.height)});
+    return SendToRoot(x11.client, NET_MOVERESIZE_WINDOW,
+                      {flags, static_cast<uint32_t>(x), static_cast<uint32_t>(y),
+                       static_cast<uint32_t>(wanted.width), static_cast<uint32_t>(wanted.height)});
 }
+
+// Whether the step left a state that fills the screen before its request:
+// no, in time, or late (the window manager had not yet when last waited
+// for).
+enum class StateLeft { no, inTime, late };
 
 // Sends the request for the outer rectangle and waits for it to show. The
 // inside is the outer width less the decoration, but never narrower than
 // less the decoration measured before the run's first change: a frame that
 // will not follow (a theme's least width) is left at the window manager's
-// limit rather than chased. After a state was left (stateLeft), the
-// position is named too, so that a window manager that restores the
-// window's old place late puts it where asked all the same; one that had not
-// left it in time (late) is waited for patiently. Gives the inside width
-// asked for.
-int32_t Resize(const Placement& now, const SizeHints& hints, const DeskRect& outer, bool stateLeft,
-               bool late) {
-    int64_t decoration = std::min<int64_t>(int64_t{now.left} + now.right, x11.decoration);
-    Wanted wanted = {DeskClamp(outer.width - decoration, 1, kDeskMaxExtent),
+// limit rather than chased. After a state was left, the position is named
+// too, so that a window manager that restores the window's old place late
+// puts it where asked all the same; one that had not left it in time is
+// waited for patiently. Gives the inside width asked for, and in shown
+// what the events showed of a request for the size alone.
+int32_t Resize(const Placement& now, const DeskRect& outer, StateLeft stateLeft, Shown* shown) {
+    *shown = {};
+    bool patient = stateLeft == StateLeft::late;
+    const SizeHints& hints = now.hints;
+    int64_t decorationWidth = std::min<int64_t>(int64_t{now.left} + now.right, x11.decorationWidth);
+    Wanted wanted = {DeskClamp(outer.width - decorationWidth, 1, kDeskMaxExtent),
                      DeskClamp(int64_t{outer.height} - now.top - now.bottom, 1, kDeskMaxExtent),
                      {}};
     ApplySizeHints(hints, now.innerHeight, &wanted.width, &wanted.height);
@@ -316,32 +387,42 @@ int32_t Resize(const Placement& now, const SizeHints& hints, const DeskRect& out
                     DeskCoordinate(bottom - frameHeight), DeskClamp(frameWidth, 1, kDeskMaxExtent),
                     DeskClamp(frameHeight, 1, kDeskMaxExtent)};
     bool sameSize = wanted.width == now.innerWidth && wanted.height == now.innerHeight;
-    bool named = stateLeft || !SizeAloneWillDo(hints.gravity, now, wanted);
+    bool named = stateLeft != StateLeft::no || !SizeAloneWillDo(hints.gravity, now, wanted);
     if (sameSize && !named) {
         return wanted.width;
     }
     // A move alone, asked of a window manager that is late, is waited for
     // as a size is: by the ConfigureNotify it brings (those already queued
     // came before it), so that the frame measured after is where it went.
-    bool awaitMove = sameSize && late;
+    bool awaitMove = sameSize && patient;
     while (xcb_generic_event_t* event = awaitMove ? xcb_poll_for_event(x11.connection) : nullptr) {
         free(event);
     }
-    if (x11.canMoveResize) {
-        RequestMoveResize(named || hints.gravity != kNorthWest, now, wanted);
-    } else {
-        RequestConfigure(named, now, hints, wanted);
-    }
+    unsigned int request =
+        x11.canMoveResize ? RequestMoveResize(named || hints.gravity != kNorthWest, now, wanted)
+                          : RequestConfigure(named, now, wanted);
     // A window manager that advertises _NET_MOVERESIZE_WINDOW may still
     // ignore it: then the plain request, once.
-    if (!sameSize && AwaitSize(wanted.width, wanted.height, late) == Seen::nothing &&
-        x11.canMoveResize) {
-        RequestConfigure(named, now, hints, wanted);
-        AwaitSize(wanted.width, wanted.height, late);
+    Shown events = {};
+    if (!sameSize) {
+        events = AwaitSize(request, wanted.width, wanted.height, patient);
+        if (events.size == SizeShown::none && x11.canMoveResize) {
+            request = RequestConfigure(named, now, wanted);
+            events = AwaitSize(request, wanted.width, wanted.height, patient);
+        }
     } else if (awaitMove) {
-        AwaitSize(wanted.width, wanted.height, late);
+        AwaitSize(request, wanted.width, wanted.height, patient);
+    }
+    if (!named) {
+        *shown = events;
     }
     return wanted.width;
+}
+
+// Where the window is after a request: as its events showed, else as
+// measured.
+bool Confirm(const Placement& before, const Shown& shown, Placement* after) {
+    return PlacementShown(before, shown, after) || MeasureWindow(after);
 }
 
 } // namespace
@@ -350,70 +431,69 @@ bool PlaceWindow(const DeskRect& outer) {
     if (X11Broken() || x11.client == XCB_WINDOW_NONE) {
         return false;
     }
-    // Asked before the measuring, so that all come in one round trip.
-    xcb_get_property_cookie_t statesCookie = AskProperty(x11.client, NET_WM_STATE);
-    xcb_get_property_cookie_t hintsCookie = AskProperty(x11.client, WM_NORMAL_HINTS);
-    Placement now = {};
-    bool measured = MeasureWindow(&now);
-    Property states = TakeProperty(x11.client, NET_WM_STATE, statesCookie, XCB_ATOM_ATOM);
-    Property hints = TakeProperty(x11.client, WM_NORMAL_HINTS, hintsCookie, XCB_ATOM_WM_SIZE_HINTS);
-    SizeHints sizeHints = ReadSizeHints(hints);
-    FreeProperty(&hints);
-    bool fills = x11.ewmh && FillsScreen(states); // only a window manager takes a state away
-    if (measured) {
-        Watch();
-    }
-    bool late = false;
-    if (measured && fills) {
-        late = !LeaveFillingStates(states);
-        measured = MeasureWindow(&now);
-    }
-    FreeProperty(&states);
-    if (!measured) {
+    // The step starts where the last one was confirmed (or the target was
+    // measured), and is confirmed once the change shows: by its events, or
+    // by one measure.
+    Placement now = x11.placement;
+    bool known = x11.hasPlacement;
+    x11.hasPlacement = false;
+    if (!known && !MeasureWindow(&now)) {
         return false;
     }
-    if (x11.decoration < 0) {
-        x11.decoration = now.left + now.right;
+    Watch();
+    bool fills = x11.ewmh && FillsScreen(now.states); // only a window manager takes a state away
+    StateLeft stateLeft = StateLeft::no;
+    if (fills) {
+        stateLeft = LeaveFillingStates(now.states) ? StateLeft::inTime : StateLeft::late;
+        if (!MeasureWindow(&now)) {
+            return false;
+        }
     }
-    int32_t asked = Resize(now, sizeHints, outer, fills, late);
+    if (x11.decorationWidth < 0) {
+        x11.decorationWidth = now.left + now.right;
+    }
+    Shown shown = {};
+    int32_t asked = Resize(now, outer, stateLeft, &shown);
+    Placement after = {};
+    if (!Confirm(now, shown, &after)) {
+        return false;
+    }
     // A window manager that puts a window back at its old place some time
     // after it left a state (fvwm3 on a busy machine) may do so after the
     // request: then the frame is asked for once more, patiently.
-    if (fills) {
-        Placement after = {};
-        if (!MeasureWindow(&after)) {
+    DeskRect visible = VisibleFrameOf(after).outer;
+    if (fills && (visible.x != outer.x || Bottom(visible) != Bottom(outer))) {
+        now = after;
+        asked = Resize(now, outer, StateLeft::late, &shown);
+        if (!Confirm(now, shown, &after)) {
             return false;
-        }
-        DeskRect shown = VisibleFrameOf(after).outer;
-        if (shown.x != outer.x || Bottom(shown) != Bottom(outer)) {
-            now = after;
-            asked = Resize(now, sizeHints, outer, true, true);
         }
     }
-    // A frame measured around its client (no _NET_FRAME_EXTENTS) may have
-    // been held wider than the client needed, at a theme's least width: its
-    // decoration seemed wider than it is, and a window widened from there
-    // comes out short, its client as wide as asked. It is asked again with
-    // the decoration it shows now, a few times at most.
-    for (int again = 0;
-         again < kMostWidenings && now.around && outer.width > VisibleFrameOf(now).outer.width;
+    // A frame that is the client's parent window (no _NET_FRAME_EXTENTS)
+    // may have been held wider than the client needed, at a theme's least
+    // width: its decoration seemed wider than it is, and a window widened
+    // from there comes out short, its client as wide as asked. It is asked
+    // again with the decoration it shows now, a few times at most.
+    for (int again = 0; again < kMostWidenings && now.frameIsParent &&
+                        outer.width > VisibleFrameOf(now).outer.width;
          again++) {
-        Placement after = {};
-        if (!MeasureWindow(&after)) {
-            return false;
-        }
-        int32_t shown = after.left + after.right;
+        int32_t decorationWidth = after.left + after.right;
         bool cameShort = VisibleFrameOf(after).outer.width < outer.width &&
-                         after.innerWidth == asked && shown < x11.decoration;
+                         after.innerWidth == asked && decorationWidth < x11.decorationWidth;
         if (!cameShort) {
             break;
         }
-        x11.decoration = shown;
+        x11.decorationWidth = decorationWidth;
         now = after;
-        asked = Resize(now, sizeHints, outer, false, false);
+        asked = Resize(now, outer, StateLeft::no, &shown);
+        if (!Confirm(now, shown, &after)) {
+            return false;
+        }
     }
     xcb_flush(x11.connection);
-    return !X11Broken();
+    x11.placement = after;
+    x11.hasPlacement = !X11Broken();
+    return x11.hasPlacement;
 }
 
 void ActivateWindow() {

@@ -10,8 +10,8 @@
 #include <cstdlib>
 
 #include "platform/tell.h"
-#include "platform/x11/replies.h"
 #include "platform/x11/x11.h"
+#include "platform/xserver/replies.h"
 
 namespace {
 
@@ -36,7 +36,9 @@ xcb_query_tree_reply_t* QueryTree(xcb_window_t window) {
         X11Reply(xcb_query_tree(x11.connection, window).sequence));
 }
 
-bool Shows(const xcb_get_window_attributes_reply_t* attributes) {
+// Viewable, drawn on (not input only), and left to the window manager (not
+// override-redirect, as menus and tooltips are).
+bool IsShownAndManaged(const xcb_get_window_attributes_reply_t* attributes) {
     return attributes != nullptr && attributes->map_state == XCB_MAP_STATE_VIEWABLE &&
            attributes->_class == XCB_WINDOW_CLASS_INPUT_OUTPUT &&
            attributes->override_redirect == 0;
@@ -96,7 +98,7 @@ bool TakeWorkWindow(const WorkQuestions& asked, const CurrentDesktop& desktop) {
     bool otherDesktop = desktop.known && onDesktop.count >= 1 &&
                         onDesktop.values[0] != desktop.current &&
                         onDesktop.values[0] != kAllDesktops;
-    bool work = Shows(attributes) && HasTargetType(type) &&
+    bool work = IsShownAndManaged(attributes) && HasTargetType(type) &&
                 !(wmState.count >= 1 && wmState.values[0] == kIconicState) &&
                 !(x11.ewmh && PropertyHas(state, AtomOf(NET_WM_STATE_HIDDEN))) && !otherDesktop;
     free(attributes);
@@ -189,10 +191,11 @@ bool Locate(xcb_window_t window, xcb_window_t* client, xcb_window_t* frame) {
     return false;
 }
 
-// Takes client when it is a work window; asked holds the questions already
-// sent about the window, answered here when it is the client.
-bool Take(xcb_window_t client, xcb_window_t frame, const CurrentDesktop& desktop,
-          const WorkQuestions* asked = nullptr) {
+// Makes client the target when it is a work window; asked holds the
+// questions already sent about the window, answered here when it is the
+// client.
+bool TargetIfWorkWindow(xcb_window_t client, xcb_window_t frame, const CurrentDesktop& desktop,
+                        const WorkQuestions* asked = nullptr) {
     bool askedAboutIt = asked != nullptr && asked->window == client;
     if (asked != nullptr && !askedAboutIt) {
         DropWorkWindow(*asked);
@@ -228,7 +231,7 @@ bool TakeFocusedWindow(xcb_window_t focused, const CurrentDesktop& desktop, xcb_
         DropWorkWindow(asked);
         return false;
     }
-    return Take(*client, frame, desktop, &asked);
+    return TargetIfWorkWindow(*client, frame, desktop, &asked);
 }
 
 // EWMH names the client itself; one that carries no WM_STATE is taken as
@@ -239,7 +242,7 @@ bool TakeActiveWindow(xcb_window_t active, const CurrentDesktop& desktop) {
     if (active == XCB_WINDOW_NONE || active == x11.root || !Locate(active, &client, &frame)) {
         return false;
     }
-    return Take(client != XCB_WINDOW_NONE ? client : active, frame, desktop);
+    return TargetIfWorkWindow(client != XCB_WINDOW_NONE ? client : active, frame, desktop);
 }
 
 // Walks the root's children top down, a batch at a time.
@@ -265,7 +268,7 @@ bool TakeTopmostWindow(const CurrentDesktop& desktop) {
             }
             auto* attributes = static_cast<xcb_get_window_attributes_reply_t*>(
                 X11Reply(cookies[i - first].sequence));
-            bool shows = Shows(attributes);
+            bool shows = IsShownAndManaged(attributes);
             free(attributes);
             xcb_window_t client = shows ? ClientOf(children[i]) : xcb_window_t{XCB_WINDOW_NONE};
             if (client != XCB_WINDOW_NONE && IsWorkWindow(client, desktop)) {
@@ -282,39 +285,34 @@ bool TakeTopmostWindow(const CurrentDesktop& desktop) {
 
 } // namespace
 
-// The focus and the window manager's word, in one round trip; the latter is
-// asked before it is known whether a window manager runs to give it.
-X11TargetQuestions X11AskTargetQuestions() {
-    return {true, xcb_get_input_focus(x11.connection), AskProperty(x11.root, NET_ACTIVE_WINDOW),
-            AskProperty(x11.root, NET_CURRENT_DESKTOP)};
-}
-
+// The focus, and an EWMH window manager's active window and current
+// desktop, asked for together.
 bool FindTargetWindow() {
     x11.client = XCB_WINDOW_NONE;
     x11.frame = XCB_WINDOW_NONE;
-    x11.decoration = -1;
-    X11TargetQuestions asked = x11.targetQuestions;
-    x11.targetQuestions = {};
+    x11.decorationWidth = -1;
+    x11.hasPlacement = false;
     if (X11Broken()) {
         return false;
     }
-    if (!asked.asked) {
-        asked = X11AskTargetQuestions();
+    xcb_get_input_focus_cookie_t focusCookie = xcb_get_input_focus(x11.connection);
+    xcb_get_property_cookie_t activeCookie = {};
+    xcb_get_property_cookie_t desktopCookie = {};
+    if (x11.ewmh) {
+        activeCookie = AskProperty(x11.root, NET_ACTIVE_WINDOW);
+        desktopCookie = AskProperty(x11.root, NET_CURRENT_DESKTOP);
     }
-    auto* focus = static_cast<xcb_get_input_focus_reply_t*>(X11Reply(asked.focus.sequence));
+    auto* focus = static_cast<xcb_get_input_focus_reply_t*>(X11Reply(focusCookie.sequence));
     xcb_window_t focused = focus != nullptr ? focus->focus : xcb_window_t{XCB_WINDOW_NONE};
     free(focus);
     xcb_window_t active = XCB_WINDOW_NONE;
     CurrentDesktop desktop = {};
-    if (!x11.ewmh) {
-        xcb_discard_reply(x11.connection, asked.active.sequence);
-        xcb_discard_reply(x11.connection, asked.desktop.sequence);
-    } else {
-        Property named = TakeProperty(x11.root, NET_ACTIVE_WINDOW, asked.active, XCB_ATOM_WINDOW);
+    if (x11.ewmh) {
+        Property named = TakeProperty(x11.root, NET_ACTIVE_WINDOW, activeCookie, XCB_ATOM_WINDOW);
         active = named.count >= 1 ? named.values[0] : xcb_window_t{XCB_WINDOW_NONE};
         FreeProperty(&named);
         Property current =
-            TakeProperty(x11.root, NET_CURRENT_DESKTOP, asked.desktop, XCB_ATOM_CARDINAL);
+            TakeProperty(x11.root, NET_CURRENT_DESKTOP, desktopCookie, XCB_ATOM_CARDINAL);
         desktop = {current.count >= 1, current.count >= 1 ? current.values[0] : 0};
         FreeProperty(&current);
     }
@@ -331,6 +329,6 @@ bool FindTargetWindow() {
         TellWhy("the topmost normal window shown");
         return true;
     }
-    TellWhy("no normal window shows on the current desktop, and none has the focus or is active");
-    return false;
+    return TellWhy(
+        "no normal window shows on the current desktop, and none has the focus or is active");
 }

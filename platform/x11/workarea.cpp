@@ -2,14 +2,14 @@
 // it reserve along its edges (_NET_WM_STRUT_PARTIAL, else _NET_WM_STRUT).
 // _NET_WORKAREA would not do: it is one rectangle for all monitors. The
 // windows asked are the window manager's clients (_NET_CLIENT_LIST), else
-// the root's children; both lists are asked for before the monitors, and
-// each batch of windows costs one round trip.
+// the root's children; both lists are asked for together, and each batch of
+// windows costs one round trip.
 #include <algorithm>
 #include <cstdlib>
 
 #include "platform/x11/monitors.h"
-#include "platform/x11/replies.h"
 #include "platform/x11/x11.h"
+#include "platform/xserver/replies.h"
 
 namespace {
 
@@ -60,17 +60,15 @@ void TakeStrutsOf(const xcb_window_t* windows, uint32_t count, Struts* struts) {
 
 } // namespace
 
-X11StrutWindows X11AskStrutWindows() {
-    return {AskProperty(x11.root, NET_CLIENT_LIST), xcb_query_tree(x11.connection, x11.root)};
-}
-
-DeskRect X11WorkAreaOf(const DeskRect& monitor, X11StrutWindows asked) {
+DeskRect X11WorkAreaOf(const DeskRect& monitor) {
+    xcb_get_property_cookie_t clientsCookie = AskProperty(x11.root, NET_CLIENT_LIST);
+    xcb_query_tree_cookie_t treeCookie = xcb_query_tree(x11.connection, x11.root);
     Struts struts = {};
-    Property clients = TakeProperty(x11.root, NET_CLIENT_LIST, asked.clients, XCB_ATOM_WINDOW);
+    Property clients = TakeProperty(x11.root, NET_CLIENT_LIST, clientsCookie, XCB_ATOM_WINDOW);
     if (clients.count > 0) {
-        xcb_discard_reply(x11.connection, asked.tree.sequence);
+        xcb_discard_reply(x11.connection, treeCookie.sequence);
         TakeStrutsOf(clients.values, clients.count, &struts);
-    } else if (auto* tree = static_cast<xcb_query_tree_reply_t*>(X11Reply(asked.tree.sequence))) {
+    } else if (auto* tree = static_cast<xcb_query_tree_reply_t*>(X11Reply(treeCookie.sequence))) {
         uint32_t count = 0;
         const xcb_window_t* children = X11TreeChildren(tree, X11ReplySize(tree), &count);
         TakeStrutsOf(children, count, &struts);

@@ -3,15 +3,14 @@
 //
 // The desktop is the work area of the monitor that holds the target (or the
 // root window when there is none). A frame is a top-level client window,
-// measured by its visible frame on screen. The parts: socket.cpp (connecting within the deadline),
-// connection.cpp (the display, bounded replies and checked properties),
-// replies.cpp (reading what the server sends, on bytes alone), target.cpp
-// (which window), measure.cpp (where it is), place.cpp (resizing and
-// activating it), monitors.cpp (the monitor that holds it), workarea.cpp
-// (the part of that monitor the docks leave free), root.cpp (what
-// other desktops read from the root window). Every operation fails
-// quietly when there is no connection or the window has gone; nothing ever
-// ends the process or waits past the run's deadline.
+// measured by its visible frame on screen. The parts: connection.cpp (the
+// run's display, platform/xserver/, its atoms and window manager, checked
+// properties), target.cpp (which window), measure.cpp (where it is),
+// place.cpp (resizing and activating it), monitors.cpp (the monitor that
+// holds it), workarea.cpp (the part of that monitor the docks leave free),
+// describe.cpp (the target in a few words). Every operation fails quietly
+// when there is no connection or the window has gone; nothing ever ends
+// the process or waits past the run's deadline.
 #include <cstdio>
 #include <cstdlib>
 
@@ -48,17 +47,17 @@ int FindTarget(uint64_t* id) {
 }
 
 // Why an operation on the target could not be done.
-void TellLost() {
-    TellWhy(X11Broken() ? "the connection to the X server broke" : "the window is gone");
+bool TellLost() {
+    return TellWhy(X11Broken() ? "the connection to the X server broke" : "the window is gone");
 }
 
+// Kept as where the first place starts.
 int Measure(DeskFrame* frame) {
-    Placement p = {};
-    if (!MeasureWindow(&p)) {
-        TellLost();
-        return 0;
+    x11.hasPlacement = MeasureWindow(&x11.placement);
+    if (!x11.hasPlacement) {
+        return TellLost();
     }
-    *frame = VisibleFrameOf(p);
+    *frame = VisibleFrameOf(x11.placement);
     return 1;
 }
 
@@ -66,62 +65,59 @@ int DesktopArea(const DeskFrame* target, DeskRect* area) {
     if (X11Broken()) {
         return 0;
     }
-    X11StrutWindows strutWindows = X11AskStrutWindows();
     DeskRect monitor =
         X11MonitorOf(x11.connection, x11.root, target != nullptr ? &target->outer : nullptr,
-                     {0, 0, x11.width, x11.height}, x11.extensionsAnswered);
-    *area = X11WorkAreaOf(monitor, strutWindows);
+                     {0, 0, x11.width, x11.height}, x11.monitorExtensions);
+    *area = X11WorkAreaOf(monitor);
     bool whole = area->x == monitor.x && area->y == monitor.y && area->width == monitor.width &&
                  area->height == monitor.height;
     TellWhy(whole ? "the monitor" : "the monitor less the docks' struts");
     return 1;
 }
 
-// The frame is measured once more after the change has shown: what the
-// window manager made of it.
+// What the window manager made of the change, as PlaceWindow measured it
+// once the change had shown.
 int Place(const DeskRect* outer, DeskFrame* confirmed) {
     if (!PlaceWindow(*outer)) {
-        TellLost();
-        return 0;
+        return TellLost();
     }
-    return Measure(confirmed);
+    *confirmed = VisibleFrameOf(x11.placement);
+    return 1;
 }
 
 int Activate() {
     if (x11.client == XCB_WINDOW_NONE || X11Broken()) {
-        TellLost();
-        return 0;
+        return TellLost();
     }
     ActivateWindow();
     xcb_flush(x11.connection);
     if (X11Broken()) {
-        TellLost();
-        return 0;
+        return TellLost();
     }
     return 1;
 }
 
-// The note is _DESKSLIM_WIDTHS, CARDINAL[2]: the width before and after.
-int Recall(FRAMEMEMORY* memory) {
+// The note is _DESKSLIM_NOTE, CARDINAL[2]: the width before and after.
+int ReadNote(FRAMENOTE* note) {
     if (x11.client == XCB_WINDOW_NONE || X11Broken()) {
         return 0;
     }
-    Property note = ReadProperty(x11.client, DESKSLIM_WIDTHS, XCB_ATOM_CARDINAL);
-    bool found = note.count >= 2;
+    Property kept = ReadProperty(x11.client, DESKSLIM_NOTE, XCB_ATOM_CARDINAL);
+    bool found = kept.count >= 2;
     if (found) {
-        *memory = {static_cast<int32_t>(note.values[0]), static_cast<int32_t>(note.values[1])};
+        *note = {static_cast<int32_t>(kept.values[0]), static_cast<int32_t>(kept.values[1])};
     }
-    FreeProperty(&note);
+    FreeProperty(&kept);
     return found ? 1 : 0;
 }
 
-int Remember(const FRAMEMEMORY* memory) {
+int KeepNote(const FRAMENOTE* note) {
     if (x11.client == XCB_WINDOW_NONE || X11Broken()) {
         return 0;
     }
-    const uint32_t values[2] = {static_cast<uint32_t>(memory->cxBefore),
-                                static_cast<uint32_t>(memory->cxAfter)};
-    xcb_change_property(x11.connection, XCB_PROP_MODE_REPLACE, x11.client, AtomOf(DESKSLIM_WIDTHS),
+    const uint32_t values[2] = {static_cast<uint32_t>(note->cxBefore),
+                                static_cast<uint32_t>(note->cxAfter)};
+    xcb_change_property(x11.connection, XCB_PROP_MODE_REPLACE, x11.client, AtomOf(DESKSLIM_NOTE),
                         XCB_ATOM_CARDINAL, 32, 2, values);
     xcb_flush(x11.connection);
     return X11Broken() ? 0 : 1;
@@ -140,6 +136,6 @@ extern const Desktop x11Desktop = {
     .desktopArea = DesktopArea,
     .place = Place,
     .activate = Activate,
-    .recall = Recall,
-    .remember = Remember,
+    .readNote = ReadNote,
+    .keepNote = KeepNote,
 };

@@ -1,6 +1,6 @@
-// What the parts of the X11 desktop share: the one connection, the atoms,
-// replies that never wait past the run's deadline, properties checked
-// against what the server really sent, and the target window.
+// What the parts of the X11 desktop share: the connection, the atoms,
+// properties checked against what the server really sent, the target
+// window and where it is.
 #ifndef DESKSLIM_PLATFORM_X11_X11_H
 #define DESKSLIM_PLATFORM_X11_X11_H
 
@@ -8,7 +8,8 @@
 #include <xcb/xcb.h>
 
 #include "platform/desktop.h"
-#include "platform/x11/display.h"
+#include "platform/x11/monitors.h"
+#include "platform/xserver/display.h"
 
 enum Atom {
     NET_SUPPORTED,
@@ -49,18 +50,51 @@ enum Atom {
     NET_WM_NAME,
     WM_STATE,
     WM_NORMAL_HINTS,
-    DESKSLIM_WIDTHS,
+    DESKSLIM_NOTE,
     kAtomCount
 };
 
-// The first questions of finding the target (target.cpp): the focus, and
-// the window manager's active window and current desktop, asked with the
-// window manager's own so that they share its round trip.
-struct X11TargetQuestions {
-    bool asked;
-    xcb_get_input_focus_cookie_t focus;
-    xcb_get_property_cookie_t active;
-    xcb_get_property_cookie_t desktop;
+// The states of the target that take a new width away (place.cpp leaves
+// them).
+struct WindowStates {
+    bool maximizedAcross; // _NET_WM_STATE_MAXIMIZED_HORZ
+    bool maximizedDown;   // _NET_WM_STATE_MAXIMIZED_VERT
+    bool fullscreen;
+};
+
+// What WM_NORMAL_HINTS asks for (signed fields; a limit below 1 is none).
+struct SizeHints {
+    int32_t minWidth, minHeight, maxWidth, maxHeight;
+    int32_t heightIncrement, baseHeight;
+    uint32_t gravity; // win_gravity, NorthWest when none is given
+};
+
+// Where the target is on screen, in X coordinates (y down), and what limits
+// a change of it (measure.cpp): the client's inside and border, the frame
+// the window manager keeps around it (the box its gravity refers to, ICCCM
+// 4.1.2.3: decoration and borders, and an invisible shadow the client
+// draws), and the margins from the inside to the visible frame (decoration
+// and border, less that shadow).
+struct Placement {
+    int32_t innerX, innerY, innerWidth, innerHeight;
+    int32_t border;
+    DeskRect frame;
+    int32_t left, right, top, bottom;
+    // The frame is the window the client was reparented into, for a window
+    // manager that gives no _NET_FRAME_EXTENTS: it may hold more than the
+    // decoration.
+    bool frameIsParent;
+    WindowStates states; // under an EWMH window manager
+    SizeHints hints;
+    // What a change's ConfigureNotify events are held against, to know
+    // where they put the window without measuring it (place.cpp): the
+    // client's place in its parent, and the frame window's in the root.
+    // sitsInFrameWindow: the client is the frame window's own child (or the
+    // frame window itself), so that those two events say where its inside
+    // is.
+    int32_t clientX, clientY;
+    int32_t frameWindowX, frameWindowY, frameWindowBorder;
+    bool sitsInFrameWindow;
 };
 
 // The connection and what is known of the server and its window manager.
@@ -70,30 +104,29 @@ struct X11 {
     int32_t width;
     int32_t height;
     xcb_atom_t atoms[kAtomCount];
-    bool ewmh;               // an EWMH window manager runs: its check window names itself
-    xcb_window_t wmCheck;    // that check window
-    bool canMoveResize;      // it takes _NET_MOVERESIZE_WINDOW
-    bool canActivate;        // it takes _NET_ACTIVE_WINDOW
-    bool extensionsAnswered; // the server's word on RandR and Xinerama has come (monitors.h)
-    xcb_window_t client;     // the target: the window the application draws
-    xcb_window_t frame;      // its ancestor just below the root (the client itself when none)
-    xcb_window_t watched;    // the window whose events are selected
-    // The visible frame's width less the inside's, measured before the
-    // first change of the target (-1 until then).
-    int32_t decoration;
-    X11TargetQuestions targetQuestions; // until the target is looked for
+    bool ewmh;            // an EWMH window manager runs: its check window names itself
+    xcb_window_t wmCheck; // that check window
+    bool canMoveResize;   // it takes _NET_MOVERESIZE_WINDOW
+    bool canActivate;     // it takes _NET_ACTIVE_WINDOW
+    X11MonitorExtensions monitorExtensions;
+    xcb_window_t client;  // the target: the window the application draws
+    xcb_window_t frame;   // its ancestor just below the root (the client itself when none)
+    xcb_window_t watched; // the window whose events are selected
+    // The width of the decoration (the visible frame's width less the
+    // inside's) that a new inside's width is reckoned with: as measured
+    // before the first change of the target (-1 until then), or less where
+    // a window manager showed less since.
+    int32_t decorationWidth;
+    // The target as last measured or as the last place confirmed it, where
+    // the next place starts (hasPlacement: it is).
+    bool hasPlacement;
+    Placement placement;
 };
 
 extern X11 x11;
 
-// socket.cpp
-// Connects to $DISPLAY within the deadline and arms the watchdog that shuts
-// the socket down when the deadline passes; null when it cannot.
-xcb_connection_t* X11OpenSocket(int* screen);
-void X11StopWatchdog();
-
 // connection.cpp
-// Takes the run's display (display.h) as the desktop's connection, and
+// Takes the run's display (platform/xserver/display.h) as the desktop's connection, and
 // learns the atoms and the window manager; X11Disconnect closes it.
 void X11Attach(const X11Display& display);
 void X11Disconnect();
@@ -104,7 +137,9 @@ void* X11Reply(unsigned int sequence);
 // Waits for an event until boundMs (cut to the deadline) has passed; null
 // then. The caller frees it.
 xcb_generic_event_t* X11Event(int32_t boundMs);
-void X11CountConfirmation();
+// Counts one for the desktop benchmark's build (DESKSLIM_X11_STATS).
+enum X11Counted { X11_CONFIRMATION, X11_MEASURE, X11_COUNTED };
+void X11Count(X11Counted what);
 
 // A 32-bit property as the server sent it: count values, never more than
 // the reply holds; none when its type or format is not the one asked for.
@@ -123,44 +158,25 @@ void FreeProperty(Property* property);
 bool PropertyHas(const Property& property, uint32_t value);
 
 // target.cpp
-X11TargetQuestions X11AskTargetQuestions();
 bool FindTargetWindow();
 
 // measure.cpp
-// Where the target is on screen, in X coordinates (y down): the client's
-// inside and border, the frame the window manager keeps around it (the box
-// its gravity refers to, ICCCM 4.1.2.3: decoration and borders, and an
-// invisible shadow the client draws), and the margins from the inside to
-// the visible frame (decoration and border, less that shadow).
-struct Placement {
-    int32_t innerX, innerY, innerWidth, innerHeight;
-    int32_t border;
-    DeskRect frame;
-    int32_t left, right, top, bottom;
-    // The frame was measured around the client (a reparenting window
-    // manager that gives no _NET_FRAME_EXTENTS): it may hold more than the
-    // decoration.
-    bool around;
-};
+// Measures the target into placement: one round trip.
 bool MeasureWindow(Placement* placement);
 // The visible frame and the part of the inside within it.
 DeskFrame VisibleFrameOf(const Placement& p);
+// The states of _NET_WM_STATE in which window managers refuse a new width.
+WindowStates StatesOf(const Property& states);
 
 // place.cpp
+// Gives the target the outer rectangle, waits for the change to show, and
+// keeps the placement it confirmed (x11.placement).
 bool PlaceWindow(const DeskRect& outer);
 void ActivateWindow();
 
 // workarea.cpp
-// Asks for the windows that may reserve struts (the window manager's
-// clients, and the root's children), before the monitors are asked for, so
-// that the answers come with theirs; X11WorkAreaOf takes them: the part of
-// monitor that the docks' struts leave free.
-struct X11StrutWindows {
-    xcb_get_property_cookie_t clients;
-    xcb_query_tree_cookie_t tree;
-};
-X11StrutWindows X11AskStrutWindows();
-DeskRect X11WorkAreaOf(const DeskRect& monitor, X11StrutWindows asked);
+// The part of monitor that the docks' struts leave free.
+DeskRect X11WorkAreaOf(const DeskRect& monitor);
 
 // describe.cpp
 void X11DescribeTarget(char* text, size_t size);

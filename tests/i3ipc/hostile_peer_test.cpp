@@ -176,11 +176,12 @@ Outcome RunAgainst(Responder respond, const std::vector<std::string>& environmen
             }
             Answer answer = respond(type, pending.substr(14, length));
             pending.erase(0, 14 + length);
-            if (!answer.bytes.empty()) {
-                EXPECT_EQ(send(client, answer.bytes.data(), answer.bytes.size(), MSG_NOSIGNAL),
-                          static_cast<ssize_t>(answer.bytes.size()));
-            }
-            answering = !answer.hang && !answer.close;
+            // deskslim may have sent its next request before it read this
+            // answer, and closed the connection once it did.
+            bool sent = answer.bytes.empty() ||
+                        send(client, answer.bytes.data(), answer.bytes.size(), MSG_NOSIGNAL) ==
+                            static_cast<ssize_t>(answer.bytes.size());
+            answering = sent && !answer.hang && !answer.close;
             if (answer.close) {
                 close(client);
                 client = -2; // no new connection is taken
@@ -319,6 +320,38 @@ TEST(HostilePeer, OnlyNumericIdsGoIntoCommands) {
     }
 }
 
+// A reply is read only whole, as one JSON value in UTF-8 with nothing after
+// it, and no longer than any tree: else nothing is done. The longest a reply
+// may be is read.
+TEST(HostilePeer, OnlyWholeRepliesAreRead) {
+    constexpr size_t kLongest = size_t{2} << 20;
+    served_version = kI3Version;
+    const std::string tree = Tree(Window("7", true, 1280, 640));
+    const std::string named = Tree(R"({"id":7,"type":"con","focused":true,"name":")"
+                                   "\xff"
+                                   R"(","rect":{"x":1280,"y":0,"width":640,"height":1080}})");
+    const struct {
+        const char* name;
+        std::string reply;
+    } refused[] = {
+        {"something after the value", tree + " x"},
+        {"a NUL within", tree + std::string(1, '\0') + "x"},
+        {"cut short", tree.substr(0, tree.size() - 1)},
+        {"no UTF-8", named},
+        {"a byte longer than the longest", tree + std::string(kLongest + 1 - tree.size(), ' ')},
+    };
+    for (const auto& bad : refused) {
+        served = bad.reply;
+        commands.clear();
+        ExpectQuietEnd(RunAgainst(Serve), bad.name);
+        EXPECT_TRUE(commands.empty()) << bad.name << ": " << commands.front();
+    }
+    served = tree + std::string(kLongest - tree.size(), ' ');
+    commands.clear();
+    ExpectQuietEnd(RunAgainst(Serve), "the longest reply");
+    EXPECT_EQ(commands.size(), 3u);
+}
+
 struct CommandCase {
     const char* name;
     const std::string* version;
@@ -334,8 +367,10 @@ TEST(HostilePeer, CommandsAsFormatted) {
         {"a floating window on i3",
          &kI3Version,
          Tree(Window("8", false, 1280, 1920), FloatingWindow("93891177997504")),
-         {"[con_id=93891177997504] resize set width 10 px height 300 px",
-          "[con_id=93891177997504] resize set width 70 px height 300 px",
+         {"[con_id=93891177997504] resize set width 10 px height 300 px, move absolute position "
+          "1500 px 200 px",
+          "[con_id=93891177997504] resize set width 70 px height 300 px, move absolute position "
+          "1500 px 200 px",
           "[con_id=93891177997504] focus"}},
         {"a tiled window on i3",
          &kI3Version,
@@ -369,7 +404,7 @@ TEST(HostilePeer, CommandsAsFormatted) {
 // step late: sway gives the window the size its client commits, so that
 // the tree, read right after the next size was asked, shows the step's size
 // again. That size is asked once more before the run ends, and kept; a
-// narrowing to sway's 75 px floor is asked once.
+// narrowing to sway's 75 px floor asks for the step alone.
 int floatingWidth = 400; // what the fake sway's tree shows
 int widthsUndone = 0;    // the first resize above the floor is undone so
 Answer LateClient(uint32_t type, const std::string& payload) {
@@ -401,13 +436,14 @@ TEST(HostilePeer, AClientsLateAnswerIsMended) {
         int width;
     } cases[] = {
         {"/SIZE:150",
-         {"[con_id=7] resize set width 10 px height 300 px",
-          "[con_id=7] resize set width 150 px height 300 px",
-          "[con_id=7] resize set width 150 px height 300 px", "[con_id=7] focus"},
+         {"[con_id=7] resize set width 10 px height 300 px, move absolute position 1500 px 200 px",
+          "[con_id=7] resize set width 150 px height 300 px, move absolute position 1500 px 200 px",
+          "[con_id=7] resize set width 150 px height 300 px, move absolute position 1500 px 200 px",
+          "[con_id=7] focus"},
          150},
         {nullptr,
-         {"[con_id=7] resize set width 10 px height 300 px",
-          "[con_id=7] resize set width 70 px height 300 px", "[con_id=7] focus"},
+         {"[con_id=7] resize set width 10 px height 300 px, move absolute position 1500 px 200 px",
+          "[con_id=7] focus"},
          75},
     };
     for (const auto& test : cases) {

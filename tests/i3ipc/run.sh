@@ -226,31 +226,6 @@ test_floating_window_with_a_slow_client() {
     done
 }
 
-# Without its JSON readers' module (and simdjson with it), the i3/sway
-# desktop is passed over, saying why: on sway the window stays as it is,
-# on i3 the X11 desktop reaches it.
-test_without_the_module() {
-    workspace 2
-    open_window floatM 400 300 1500 200 || return 1
-    local before here module
-    before=$(rect_of floatM) || return 1
-    here=$(dirname "$DESKSLIM")
-    module=$(ls "$here"/../lib/*/deskslim/deskslim-i3ipc.so "$here/deskslim-i3ipc.so" 2>/dev/null |
-        head -n1)
-    told_without_library "$module"
-    case $? in
-    2) echo "    skipped: no private mount namespace as $(id -un)" && return 0 ;;
-    0) ;;
-    *) return 1 ;;
-    esac
-    check_told "i3: passed over: $(readlink -f "$module") could not be loaded" || return 1
-    if [ "$COMPOSITOR" = sway ]; then
-        check "rect" "$before" "$(rect_of floatM)"
-    else
-        check_told "x11: chosen"
-    fi
-}
-
 tests=(
     test_floating_window_on_each_output
     test_tiled_windows_share_the_width
@@ -258,7 +233,6 @@ tests=(
     test_fullscreen_window_leaves_fullscreen
     test_tiled_window_alone_keeps_its_width
     test_socket_named_by_i3sock
-    test_without_the_module
 )
 [ "$COMPOSITOR" != sway ] || tests+=(test_floating_window_with_a_slow_client)
 run_tests "$COMPOSITOR" "${tests[@]}"

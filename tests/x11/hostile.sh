@@ -571,16 +571,16 @@ case_toggle_note() {
     x11_start || return 1
     open_window 400 300 100 100 || return 1
     local w=$WIN
-    check "recall before" none "$("$NOTETEST" recall)" &&
-        "$NOTETEST" remember 400 -70 &&
+    check "read before" none "$("$NOTETEST" read)" &&
+        "$NOTETEST" keep 400 -70 &&
         check property "$NOTE_PROPERTY(CARDINAL) = 400, 4294967226" \
             "$(xprop -id "$w" "$NOTE_PROPERTY")" &&
-        check recall "400 -70" "$("$NOTETEST" recall)" || return 1
+        check read "400 -70" "$("$NOTETEST" read)" || return 1
     # A note of the wrong type or length is none.
     xprop -id "$w" -f "$NOTE_PROPERTY" 32i -set "$NOTE_PROPERTY" "5, 6" &&
-        check "recall of an INTEGER note" none "$("$NOTETEST" recall)" &&
+        check "read of an INTEGER note" none "$("$NOTETEST" read)" &&
         xprop -id "$w" -f "$NOTE_PROPERTY" 32c -set "$NOTE_PROPERTY" 5 &&
-        check "recall of one number" none "$("$NOTETEST" recall)" || return 1
+        check "read of one number" none "$("$NOTETEST" read)" || return 1
     # Another client's note on a narrowed window: the toggle widens it no
     # further than the monitor.
     xprop -id "$w" -remove "$NOTE_PROPERTY"

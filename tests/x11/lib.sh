@@ -30,7 +30,7 @@ bounded_query() {
 rect_of() { x11_geometry "$1"; }
 
 # The X property that holds /TOGGLE's note on a window.
-NOTE_PROPERTY=_DESKSLIM_WIDTHS
+NOTE_PROPERTY=_DESKSLIM_NOTE
 
 # display_form openbox|bare DESKSLIM TESTWINDOW ...: the first arguments of
 # the scripts that run each test on a display of its own, with openbox or

@@ -1,7 +1,7 @@
 // Drives the X11 desktop's toggle note on the target window directly, for
 // the tests:
-//   notetest remember BEFORE AFTER   keeps the widths on the target
-//   notetest recall                  prints them, or "none"
+//   notetest keep BEFORE AFTER   keeps the widths on the target
+//   notetest read                prints them, or "none"
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -12,9 +12,9 @@
 extern const Desktop x11Desktop;
 
 int main(int argc, char** argv) {
-    bool remember = argc == 4 && strcmp(argv[1], "remember") == 0;
-    if (!remember && !(argc == 2 && strcmp(argv[1], "recall") == 0)) {
-        fprintf(stderr, "usage: notetest remember BEFORE AFTER | recall\n");
+    bool keep = argc == 4 && strcmp(argv[1], "keep") == 0;
+    if (!keep && !(argc == 2 && strcmp(argv[1], "read") == 0)) {
+        fprintf(stderr, "usage: notetest keep BEFORE AFTER | read\n");
         return 2;
     }
     DeadlineStart();
@@ -23,12 +23,12 @@ int main(int argc, char** argv) {
         return 1;
     }
     int done = 1;
-    FRAMEMEMORY memory = {};
-    if (remember) {
-        memory = {atoi(argv[2]), atoi(argv[3])};
-        done = x11Desktop.remember(&memory);
-    } else if (x11Desktop.recall(&memory) != 0) {
-        printf("%d %d\n", memory.cxBefore, memory.cxAfter);
+    FRAMENOTE note = {};
+    if (keep) {
+        note = {atoi(argv[2]), atoi(argv[3])};
+        done = x11Desktop.keepNote(&note);
+    } else if (x11Desktop.readNote(&note) != 0) {
+        printf("%d %d\n", note.cxBefore, note.cxAfter);
     } else {
         printf("none\n");
     }

@@ -1,4 +1,4 @@
-// The X replies read on their bytes alone (platform/x11/replies.h): a
+// The X replies read on their bytes alone (platform/xserver/replies.h): a
 // property's value, a window's children and the setup's screens, each
 // from a buffer of exactly its size, with counts that lie about it.
 #include <algorithm>
@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 #include <vector>
 
-#include "platform/x11/replies.h"
+#include "platform/xserver/replies.h"
 
 namespace {
 

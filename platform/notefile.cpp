@@ -1,4 +1,4 @@
-#include "platform/memoryfile.h"
+#include "platform/notefile.h"
 
 #include <cerrno>
 #include <cinttypes>
@@ -53,7 +53,7 @@ bool ParseWidth(const char** text, char stop, int32_t* width) {
     return true;
 }
 
-bool ReadMemory(int folder, const char* name, FRAMEMEMORY* memory) {
+bool ReadNoteFile(int folder, const char* name, FRAMENOTE* note) {
     int file = openat(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (file < 0) {
         return false;
@@ -69,20 +69,20 @@ bool ReadMemory(int folder, const char* name, FRAMEMEMORY* memory) {
         return false;
     }
     const char* at = text;
-    FRAMEMEMORY kept = {};
+    FRAMENOTE kept = {};
     if (!ParseWidth(&at, ' ', &kept.cxBefore) || !ParseWidth(&at, '\n', &kept.cxAfter) ||
         at != text + got) {
         return false;
     }
-    *memory = kept;
+    *note = kept;
     return true;
 }
 
 // Writes the file anew under another name and renames it into place, so
 // that a reader never sees half of it.
-bool WriteMemory(int folder, const char* name, const FRAMEMEMORY* memory) {
+bool WriteNoteFile(int folder, const char* name, const FRAMENOTE* note) {
     char text[32];
-    int length = snprintf(text, sizeof text, "%d %d\n", memory->cxBefore, memory->cxAfter);
+    int length = snprintf(text, sizeof text, "%d %d\n", note->cxBefore, note->cxAfter);
     char temporary[96];
     int named = snprintf(temporary, sizeof temporary, ".%s.%ld", name, static_cast<long>(getpid()));
     if (length <= 0 || named <= 0 || static_cast<size_t>(named) >= sizeof temporary) {
@@ -107,7 +107,7 @@ bool WriteMemory(int folder, const char* name, const FRAMEMEMORY* memory) {
 
 } // namespace
 
-bool MemoryFileRecall(const char* desktop, uint64_t target, FRAMEMEMORY* memory) {
+bool NoteFileRead(const char* desktop, uint64_t target, FRAMENOTE* note) {
     char name[64];
     if (!FileName(desktop, target, name, sizeof name)) {
         return false;
@@ -116,14 +116,14 @@ bool MemoryFileRecall(const char* desktop, uint64_t target, FRAMEMEMORY* memory)
     if (folder < 0) {
         return false;
     }
-    bool found = ReadMemory(folder, name, memory);
+    bool found = ReadNoteFile(folder, name, note);
     close(folder);
     return found;
 }
 
-bool MemoryFileRemember(const char* desktop, uint64_t target, const FRAMEMEMORY* memory) {
+bool NoteFileKeep(const char* desktop, uint64_t target, const FRAMENOTE* note) {
     char name[64];
-    bool forget = DeskNoteIsNone(*memory);
+    bool forget = DeskNoteIsNone(*note);
     if (!FileName(desktop, target, name, sizeof name)) {
         return false;
     }
@@ -132,7 +132,7 @@ bool MemoryFileRemember(const char* desktop, uint64_t target, const FRAMEMEMORY*
         return forget; // no folder: nothing to forget
     }
     bool done = forget ? unlinkat(folder, name, 0) == 0 || errno == ENOENT
-                       : WriteMemory(folder, name, memory);
+                       : WriteNoteFile(folder, name, note);
     close(folder);
     return done;
 }

@@ -1,6 +1,6 @@
 /* The process environment, read by name. */
-#ifndef DESKSLIM_PLATFORM_ENVIRONMENT_H
-#define DESKSLIM_PLATFORM_ENVIRONMENT_H
+#ifndef DESKSLIM_COMMON_ENVIRONMENT_H
+#define DESKSLIM_COMMON_ENVIRONMENT_H
 
 #ifdef __cplusplus
 extern "C" {

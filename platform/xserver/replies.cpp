@@ -1,4 +1,4 @@
-#include "platform/x11/replies.h"
+#include "platform/xserver/replies.h"
 
 #include <algorithm>
 

@@ -27,7 +27,7 @@
 
 #include "platform/deadline.h"
 #include "platform/tell.h"
-#include "platform/x11/x11.h"
+#include "platform/xserver/display.h"
 
 namespace {
 

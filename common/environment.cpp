@@ -1,4 +1,4 @@
-#include "platform/environment.h"
+#include "common/environment.h"
 
 #include <cstddef>
 #include <unistd.h>
