@@ -8,7 +8,9 @@
 #  - a private /tmp (a tmpfs) that holds HOME, the XDG folders, the
 #    runtime folder (0700), the X servers' sockets and lock files and every
 #    temporary file, and is gone with it; what the command names under the
-#    machine's /tmp (its working folder, its arguments) stays there;
+#    machine's /tmp (its working folder, its arguments) stays there, its
+#    top folder below /tmp mounted at its path (it can be emptied, not
+#    removed);
 #  - a clean environment: the locale, PATH, TERM, TZ, the sanitizers'
 #    options, the run's mark (DESKSLIM_TEST_RUN), LIST_TESTS and the
 #    variables SANDBOX_KEEP names, with DESKSLIM_SANDBOX set inside.

@@ -10,8 +10,10 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 build=$1
 work=$2
-rm -rf "$work"
+# Emptied, not removed: a folder named under /tmp is the sandbox's mount of
+# the caller's.
 mkdir -p "$work"
+find "$work" -mindepth 1 -delete
 cmake_args=()
 if [ "$build" != --installed ]; then
     cmake --install "$build" --prefix "$work/stage" >/dev/null
