@@ -71,7 +71,8 @@ test_other_session() {
 
 # fake_service MODE: KWin's scripting service that takes the script and then
 # misbehaves so; the script is private, carries nothing of the command line,
-# and is unloaded.
+# and is unloaded. (Its path, checked apart, holds the run's process id,
+# whose digits may be any.)
 fake_service() {
     start_fake "$1" || return 1
     DESKSLIM_DESKTOP=kwin run_case || return 1
@@ -84,7 +85,8 @@ fake_service() {
         check "scripts in the user's own folder" "$scripts" \
             "$(grep -c "^script path: $XDG_RUNTIME_DIR/deskslim/kwin-[0-9]*-[0-9]*\.js$" <<<"$log")" &&
         check "scripts unloaded" "$scripts" "$(grep -c '^unloaded$' <<<"$log")" &&
-        check "lines with the command line's words" 0 "$(grep -c 'evil\|123' <<<"$log")"
+        check "lines with the command line's words" 0 \
+            "$(grep -v '^script path: ' <<<"$log" | grep -c 'evil\|123')"
 }
 
 test_silent() { fake_service silent; }
