@@ -41,11 +41,29 @@ x11_run() {
 }
 
 # x11_named NAME: true when a window of that name is there; leaves its id
-# in X11_WINDOW.
+# in X11_WINDOW: of the windows of that name, the client a window manager
+# manages (WM_STATE set), not a frame that carries the client's name too
+# (mutter 48's frames window, a child of the root listed before the client
+# inside it); the first when none is managed (no window manager runs).
 x11_named() {
-    X11_WINDOW=$(xwininfo -root -tree 2>/dev/null | sed -n "s/^ *\(0x[0-9a-f]*\) \"$1\".*/\1/p" |
-        head -n1)
+    local windows window
+    windows=$(xwininfo -root -tree 2>/dev/null | sed -n "s/^ *\(0x[0-9a-f]*\) \"$1\".*/\1/p")
+    X11_WINDOW=
+    for window in $windows; do
+        if xprop -id "$window" WM_STATE 2>/dev/null | grep -q 'window state'; then
+            X11_WINDOW=$window
+            break
+        fi
+    done
+    X11_WINDOW=${X11_WINDOW:-$(head -n1 <<<"$windows")}
     [ -n "$X11_WINDOW" ]
+}
+
+# x11_managed NAME: true when a window of that name is there and its window
+# manager manages it (WM_STATE), its id in X11_WINDOW: where the window
+# manager gives no frame extents, nor a frame of its own.
+x11_managed() {
+    x11_named "$1" && xprop -id "$X11_WINDOW" WM_STATE 2>/dev/null | grep -q 'window state'
 }
 
 # x11_framed NAME: true when a window of that name is there (x11_named), and
