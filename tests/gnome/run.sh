@@ -223,19 +223,42 @@ test_verbose_tells_a_disabled_extension() {
 
 # --- without the extension ---
 
-# A Wayland window cannot be reached: it is left as it is.
+# x11_session COMMAND...: COMMAND with the shell's X display and
+# credentials as well, as a session gives them to its programs.
+x11_session() { DISPLAY=$X_DISPLAY XAUTHORITY=$X_AUTHORITY "$@"; }
+
+# A Wayland window cannot be reached: it is left as it is, also when an X
+# program's window is open behind it (the X server then names no focus),
+# and -v says that the window in use is a Wayland one, and what reaches it.
 test_without_extension_wayland_window_is_kept() {
-    local frame
-    foot_window deskslim.a || return 1
-    frame=$(rect_of deskslim.a) || return 1
-    run_deskslim && DESKSLIM_DESKTOP=gnome run_deskslim &&
-        check frame "$frame" "$(rect_of deskslim.a)"
+    local frame xframe
+    xterm_window && foot_window deskslim.a || return 1
+    frame=$(rect_of deskslim.a) && xframe=$(rect_of deskslim.x) || return 1
+    x11_session run_deskslim && x11_session run_deskslim /RESTORE &&
+        DESKSLIM_DESKTOP=gnome run_deskslim &&
+        check frame "$frame" "$(rect_of deskslim.a)" &&
+        check "the X window's frame" "$xframe" "$(rect_of deskslim.x)" &&
+        check "focused window" deskslim.a "$(focused)" || return 1
+    x11_session run_told &&
+        check_told "target: none: no X window has the focus or is active: the window in use is a Wayland window" \
+            "gnome-extensions enable $(basename "$EXTENSION")"
 }
 
-# An X program's window is reached through X11, as on any X desktop.
+# An X program's window is reached through X11, as on any X desktop:
+# narrowed, sized, widened to the work area (below the top bar) and
+# toggled back, its lower-left corner kept.
 test_without_extension_xwayland_window_through_x11() {
-    xterm_window || return 1
-    DISPLAY=$X_DISPLAY XAUTHORITY=$X_AUTHORITY run_deskslim /SIZE:200 && check_x_width 200
+    local corner
+    foot_window deskslim.a && xterm_window || return 1
+    corner=$(corner_of deskslim.x) || return 1
+    x11_session run_deskslim && check_x_width 70 &&
+        check "lower-left corner" "$corner" "$(corner_of deskslim.x)" &&
+        check "focused window" deskslim.x "$(focused)" || return 1
+    x11_session run_deskslim /SIZE:200 && check_x_width 200 || return 1
+    x11_session run_deskslim /RESTORE && check_x_width 1920 &&
+        check "lower-left corner" "0 ${corner#* }" "$(corner_of deskslim.x)" || return 1
+    x11_session run_deskslim /TOGGLE && check_x_width 70 &&
+        x11_session run_deskslim /TOGGLE && check_x_width 1920
 }
 
 before_test() {
