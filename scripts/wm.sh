@@ -8,6 +8,12 @@
 WM_NAMES=(openbox xfwm4 fluxbox icewm jwm fvwm3 metacity kwin i3 awesome twm cwm evilwm)
 WM_PACKAGES=(openbox xfwm4 fluxbox icewm jwm fvwm3 metacity kwin-x11 kwin-style-breeze i3-wm
     awesome twm cwm evilwm dbus-daemon wmctrl x11-xserver-utils xterm)
+# Those of today's X11 desktops in Debian 13, which its stage runs (GNOME on
+# Xorg is still packaged there); marco and muffin stop without their
+# settings daemons' schemas.
+WM_DEBIAN13_NAMES=(kwin xfwm4 marco muffin mutter gnome-shell)
+WM_DEBIAN13_PACKAGES=(kwin-x11 xfwm4 marco mate-settings-daemon-common muffin
+    cinnamon-settings-daemon mutter gnome-shell dbus-daemon wmctrl x11-xserver-utils xterm)
 
 # Writes what a window manager needs in its fresh home before it starts.
 wm_prepare_home() { # wm_prepare_home NAME HOME
@@ -51,6 +57,10 @@ wm_command() { # wm_command NAME
     twm) echo twm ;;
     cwm) echo cwm ;;
     evilwm) echo evilwm -fn fixed ;;
+    marco) echo marco --no-composite --sm-disable ;;
+    muffin) echo env XDG_SESSION_TYPE=x11 muffin ;;
+    mutter) echo mutter --x11 ;;
+    gnome-shell) echo env XDG_CURRENT_DESKTOP=GNOME gnome-shell --x11 ;;
     *) return 1 ;;
     esac
 }
@@ -92,7 +102,11 @@ wm_start() { # wm_start NAME [HOME]
         --address="unix:path=$WM_HOME/run/bus" >/dev/null 2>&1
     wait_until 5 test -S "$WM_HOME/run/bus"
     # shellcheck disable=SC2086 # the command is words
-    spawn X11_PIDS "${home[@]}" DBUS_SESSION_BUS_ADDRESS="unix:path=$WM_HOME/run/bus" \
+    # GNOME Shell asks the system bus for logind and stops without one: the
+    # session bus stands in for it.
+    local buses=(DBUS_SESSION_BUS_ADDRESS="unix:path=$WM_HOME/run/bus")
+    [ "$1" != gnome-shell ] || buses+=(DBUS_SYSTEM_BUS_ADDRESS="unix:path=$WM_HOME/run/bus")
+    spawn X11_PIDS "${home[@]}" "${buses[@]}" \
         KWIN_COMPOSE=N QT_QPA_PLATFORM=xcb $command >"$WM_HOME/log" 2>&1
     WM_PID=$SPAWNED_PID
     if wait_until 30 wm_started && ! process_gone "$WM_PID"; then

@@ -134,6 +134,15 @@ told_without_library() {
     return "$rc"
 }
 
+# recipe NAME: the shell commands of the hotkey recipe NAME in
+# docs/hotkeys.md, the code block after its "<!-- recipe: NAME -->" line.
+recipe() {
+    awk -v name="$1" '
+        $0 == "<!-- recipe: " name " -->" { marked = 1; next }
+        marked && /^```/ { if (inside) exit; inside = 1; next }
+        inside { print }' "$(dirname "${BASH_SOURCE[0]}")/../docs/hotkeys.md"
+}
+
 # --- geometry, from the desktop's rect_of ---
 
 # read_rect WINDOW: the window's rect_of in RECT (four integers).

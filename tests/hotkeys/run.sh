@@ -31,15 +31,6 @@ export PATH=$TEST_HOME/bin:$PATH
 # The key every recipe binds, and the command.
 COMMAND='deskslim /TOGGLE /SIZE:120'
 
-# recipe NAME: the shell commands of the recipe NAME, the code block after
-# its "<!-- recipe: NAME -->" line.
-recipe() {
-    awk -v name="$1" '
-        $0 == "<!-- recipe: " name " -->" { marked = 1; next }
-        marked && /^```/ { if (inside) exit; inside = 1; next }
-        inside { print }' "$root/docs/hotkeys.md"
-}
-
 # apply_recipe NAME: runs the recipe in the current home; fails when it does.
 apply_recipe() {
     local commands

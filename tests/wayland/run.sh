@@ -141,6 +141,66 @@ test_xterm_in_use_is_narrowed_and_widened() {
         run_deskslim /TOGGLE && wait_settled "$XTERM" && check_width "$OUTPUT"
 }
 
+# --- labwc: its decoration, and its own route for Wayland windows ---
+
+# pixel X Y: the colour on screen at that point, as grim takes it ("AAAAAA").
+pixel() {
+    wl_as_user grim -t ppm -g "$1,$2 1x1" - | convert ppm:- -format '%[hex:p{0,0}]' info:-
+}
+
+# labwc draws a border around an X window that X is not told of: after
+# /RESTORE both its sides show on screen, in the same colour, unlike the
+# xterm's inside.
+test_restore_keeps_labwcs_border_on_screen() {
+    xterm_in_use && run_deskslim /RESTORE && wait_settled "$XTERM" || return 1
+    local x y w h left right inside
+    read -r x y w h <<<"$(x11_geometry "$XTERM")"
+    check_range "the border's left column" 0 $((OUTPUT - 1)) $((x - 1)) &&
+        check_range "the border's right column" 0 $((OUTPUT - 1)) $((x + w)) || return 1
+    left=$(pixel $((x - 1)) $((y + h / 2))) && right=$(pixel $((x + w)) $((y + h / 2))) &&
+        inside=$(pixel $((x + 1)) $((y + h / 2))) || return 1
+    check "the border's colour on the right" "$left" "$right" || return 1
+    [ "$left" != "$inside" ] || { echo "    no border beside the xterm: $left"; return 1; }
+}
+
+# The width of the Wayland terminal's inside, on the screen's middle row:
+# how many pixels show its background.
+foot_width() {
+    local background
+    background=$(sed -n 's/^background=//p' "$WL_ROOT/home/.config/foot/foot.ini")
+    wl_as_user grim -t ppm -g "0,400 $OUTPUT"x1 - | convert ppm:- -format %c histogram:info:- |
+        awk -v colour="#${background^^}" 'toupper($0) ~ colour { sum += $1 } END { print sum + 0 }'
+}
+
+# press KEYS...: the keys pressed together, as wtype's virtual keyboard
+# gives them: modifiers down, the key, modifiers up.
+press() {
+    local key=${*: -1} modifiers=("${@:1:$#-1}") args=() m
+    for m in "${modifiers[@]}"; do args+=(-M "$m"); done
+    args+=(-k "$key")
+    for m in "${modifiers[@]}"; do args+=(-m "$m"); done
+    wl_as_user wtype "${args[@]}"
+}
+
+# The recipe of docs/hotkeys.md, applied in the running session: Super+Ctrl+S
+# narrows the Wayland terminal to 120 px, Super+Ctrl+R widens it to the
+# output (its border inside) and back.
+test_labwc_recipe_narrows_and_widens_a_wayland_window() {
+    local commands
+    commands=$(recipe labwc)
+    [ -n "$commands" ] || { echo "    docs/hotkeys.md has no recipe labwc"; return 1; }
+    wl_as_user LABWC_PID="$(wl_child_var LABWC_PID)" bash -e -c "$commands" ||
+        { echo "    the labwc recipe failed"; return 1; }
+    mkdir -p "$WL_ROOT/home/.config/foot"
+    printf '[colors]\nbackground=123456\n' >"$WL_ROOT/home/.config/foot/foot.ini"
+    chown -R "$WL_USER:$WL_GROUP" "$WL_ROOT/home/.config/foot"
+    wayland_window || return 1
+    check_soon "the terminal's width at first" 700 foot_width || return 1
+    press logo ctrl s && check_soon "width after Super+Ctrl+S" 120 foot_width &&
+        press logo ctrl r && check_soon "width after Super+Ctrl+R" $((OUTPUT - 2)) foot_width &&
+        press logo ctrl r && check_soon "width after Super+Ctrl+R again" 120 foot_width
+}
+
 # cage shows every window full screen and refuses every other size: the
 # focused xterm keeps it, deskslim ends as always and -v says so.
 test_xterm_in_use_keeps_the_kiosks_size() {
@@ -171,5 +231,7 @@ after_test() { wl_stop; }
 tests=(test_wayland_window_in_use_is_left_alone)
 [ -z "$FOCUS" ] || [ -z "$RESIZE" ] || tests+=(test_xterm_in_use_is_narrowed_and_widened)
 [ -z "$FOCUS" ] || [ -n "$RESIZE" ] || tests+=(test_xterm_in_use_keeps_the_kiosks_size)
+[ "$COMPOSITOR" != labwc ] ||
+    tests+=(test_restore_keeps_labwcs_border_on_screen test_labwc_recipe_narrows_and_widens_a_wayland_window)
 run_tests "$COMPOSITOR" "${tests[@]}"
 finish
