@@ -20,15 +20,22 @@ namespace {
 
 constexpr int32_t kAskMs = 300; // longest wait for the compositor's answer
 
+// Whether app_id holds name, in any case: wlroots compositors take one of
+// the two names of WM_CLASS as it is, Mir the name of the desktop file it
+// matches ("debian-xterm").
+bool AppIdHolds(const char* app, const char* name) {
+    return name[0] != '\0' && strcasestr(app, name) != nullptr;
+}
+
 // Whether a toplevel the compositor names is the X window: the same title
-// (as its bytes came, or as told), and as app_id one of the two names of
-// its WM_CLASS (compositors take one or the other), or none.
+// (as its bytes came, or as told), and an app_id that holds a name of its
+// WM_CLASS, or none.
 bool IsTarget(const WaylandToplevel& toplevel, const X11Names& names) {
     bool title = strcmp(toplevel.title, names.title) == 0 ||
                  strcmp(toplevel.title, names.printableTitle) == 0;
     const char* app = toplevel.appId;
-    return title && (app[0] == '\0' || strcasecmp(app, names.instance) == 0 ||
-                     strcasecmp(app, names.kind) == 0);
+    return title && (app[0] == '\0' || AppIdHolds(app, names.instance) ||
+                     AppIdHolds(app, names.kind));
 }
 
 // Why nothing is done while the compositor names a Wayland window.

@@ -22,18 +22,22 @@ HERE=$(cd "$(dirname "$0")" && pwd)
 . "$HERE/../lib.sh"
 
 # What each compositor allows a headless test: a keyboard (the virtual
-# keyboard protocol, for the terminals' focus reports), the xterm focused
-# (by mapping it last), a new width for an X window; and what it draws
-# around an X window without telling X (left right top bottom).
+# keyboard protocol, for the terminals' focus reports), its toplevels to
+# wlrctl where it is installed (the foreign-toplevel protocol, version 3), the xterm focused (by
+# mapping it last), a new width for an X window; what it draws around an
+# X window without telling X (left right top bottom); and how far off a
+# position it puts a window that is moved (Mir takes a position asked for as
+# the inside's, 1 px in: wmctrl's too).
 case $COMPOSITOR in
-labwc) KEYBOARD=1 FOCUS=1 RESIZE=1 DRAWN="1 1 27 1" OUTPUT=1280 ;;
-phoc) KEYBOARD=1 FOCUS=1 RESIZE=1 DRAWN="0 0 0 0" OUTPUT=1280 ;;
-mir) KEYBOARD=1 FOCUS=1 RESIZE=1 DRAWN="0 0 24 0" OUTPUT=1280 ;;
-cage) KEYBOARD= FOCUS=1 RESIZE= DRAWN="0 0 0 0" OUTPUT=1280 ;;
-weston) KEYBOARD= FOCUS= RESIZE= DRAWN="0 0 0 0" OUTPUT=1280 ;;
+labwc) KEYBOARD=1 TOPLEVELS=1 FOCUS=1 RESIZE=1 DRAWN="1 1 27 1" OFF=0 ;;
+phoc) KEYBOARD=1 TOPLEVELS=1 FOCUS=1 RESIZE=1 DRAWN="0 0 0 0" OFF=0 ;;
+mir) KEYBOARD=1 TOPLEVELS= FOCUS=1 RESIZE=1 DRAWN="0 0 24 0" OFF=1 ;;
+cage) KEYBOARD= TOPLEVELS= FOCUS=1 RESIZE= DRAWN="0 0 0 0" OFF=0 ;;
+weston) KEYBOARD= TOPLEVELS= FOCUS= RESIZE= DRAWN="0 0 0 0" OFF=0 ;;
 *) echo "unknown compositor $COMPOSITOR" >&2 && exit 2 ;;
 esac
 read -r DRAWN_LEFT DRAWN_RIGHT DRAWN_TOP DRAWN_BOTTOM <<<"$DRAWN"
+OUTPUT=1280 # the output's width
 
 # The xterm's visible frame: as X's tools give it (x11_geometry), with what
 # the compositor draws around it.
@@ -73,8 +77,12 @@ wayland_window() {
             --window-size-pixels=700x500 "$HERE/focusprobe" "$probe"
     fi
     wait_until 10 test -s "$probe" || { echo "    the Wayland terminal did not start"; return 1; }
-    [ -z "$KEYBOARD" ] || wait_until 10 grep -qx in "$probe" ||
-        { echo "    the Wayland terminal got no focus"; return 1; }
+    [ -n "$KEYBOARD" ] || return 0
+    # The seat's keyboard comes once the probe listens, so that the focus
+    # it brings is reported: wtype's virtual keyboard, kept for ten minutes
+    # before it types a key.
+    wl_spawn wtype -s 600000 -k Shift_L
+    wait_until 10 grep -qx in "$probe" || { echo "    the Wayland terminal got no focus"; return 1; }
 }
 wayland_focus() { cat "$WL_ROOT/run/focus" 2>/dev/null; }
 
@@ -82,7 +90,7 @@ wayland_focus() { cat "$WL_ROOT/run/focus" 2>/dev/null; }
 # and, where it names it, the compositor say.
 check_still_in_use() {
     [ -z "$KEYBOARD" ] || check "the Wayland terminal's focus" in "$(wayland_focus)" || return 1
-    if command -v wlrctl >/dev/null && [ "$COMPOSITOR" != mir ]; then
+    if [ -n "$TOPLEVELS" ] && command -v wlrctl >/dev/null; then
         wl_as_user wlrctl toplevel find app_id:deskslim.w state:active ||
             { echo "    the compositor names deskslim.w no longer active"; return 1; }
     fi
@@ -100,10 +108,11 @@ xterm_focused() {
         xprop -root _NET_ACTIVE_WINDOW 2>/dev/null | grep -q "# $XTERM\$"
 }
 
-# check_width WIDTH: the visible frame as wide as asked, less what the
-# xterm's character cells round off (6 px).
+# check_width WIDTH: the visible frame as wide as asked, within one of the
+# xterm's character cells (6 px), which the compositor rounds to (labwc to
+# the nearest, the others down).
 check_width() {
-    check_range "width" $(($1 - 5)) "$1" "$(width_of "$XTERM")"
+    check_range "width" $(($1 - 5)) $(($1 + 5)) "$(width_of "$XTERM")"
 }
 
 # --- the Wayland window in use ---
@@ -133,8 +142,9 @@ test_xterm_in_use_is_narrowed_and_widened() {
         check "lower-left corner" "$corner" "$(corner_of "$XTERM")" &&
         check height "$height" "$(height_of "$XTERM")" || return 1
     run_deskslim /SIZE:200 && wait_settled "$XTERM" && check_width 200 || return 1
-    run_deskslim /RESTORE && wait_settled "$XTERM" && check_width "$OUTPUT" &&
-        read_rect "$XTERM" && check_range "left edge" 0 "$OUTPUT" "${RECT[0]}" &&
+    run_deskslim /RESTORE && wait_settled "$XTERM" &&
+        read_rect "$XTERM" && check_range "width" $((OUTPUT - 6)) "$OUTPUT" "${RECT[2]}" &&
+        check_range "left edge" $((-OFF)) "$OUTPUT" "${RECT[0]}" &&
         check_range "right edge" 0 "$OUTPUT" "$((RECT[0] + RECT[2]))" &&
         check "bottom edge" "${corner#* }" "$((RECT[1] + RECT[3]))" || return 1
     run_deskslim /TOGGLE && wait_settled "$XTERM" && check_width 70 &&
@@ -213,9 +223,6 @@ test_xterm_in_use_keeps_the_kiosks_size() {
 
 before_test() {
     wl_start "$COMPOSITOR" || return 1
-    # A keyboard of the seat's own, for the focus reports: wtype's virtual
-    # keyboard, kept for ten minutes before it types a key.
-    [ -z "$KEYBOARD" ] || wl_spawn wtype -s 600000 -k Shift_L
     # deskslim as a hotkey of the session runs it.
     DESKSLIM=$WL_ROOT/deskslim
     {
