@@ -146,13 +146,15 @@ in_states() { # in_states WINDOW "STATE..."
 
 # Makes the window the one the user works in: active and on top. Where the
 # focus follows the pointer (POINTER_FOCUS set), by moving the pointer over
-# it.
+# it; where a tool's request to activate it is refused (ACTIVATE_REFUSED),
+# by giving it the focus.
 make_active() {
     if [ -n "${POINTER_FOCUS:-}" ]; then
         local x y
         read -r x y _ <<<"$(inner_of "$1")"
         xdotool mousemove $((x + 10)) $((y + 10))
-    elif xprop -root _NET_SUPPORTED 2>/dev/null | grep -q _NET_ACTIVE_WINDOW; then
+    elif [ -z "${ACTIVATE_REFUSED:-}" ] &&
+        xprop -root _NET_SUPPORTED 2>/dev/null | grep -q _NET_ACTIVE_WINDOW; then
         wmctrl -i -a "$1"
     else
         xdotool windowraise "$1" windowfocus "$1"

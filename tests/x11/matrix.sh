@@ -36,6 +36,9 @@ TESTWINDOW=$3
 #   pointerfocus    the focus follows the pointer, and a tool's request to
 #                   activate a window (wmctrl) is ignored: a window is made
 #                   active by moving the pointer over it
+#   activaterefused a tool's request to activate a window (wmctrl) is
+#                   answered with a notification that the window is ready:
+#                   a window is made active by giving it the focus (xdotool)
 limits_of() {
     case $1 in
     twm) echo nostates insideat=4 ;;
@@ -46,12 +49,14 @@ limits_of() {
     awesome) echo keepsmaximized ;;
     icewm) echo abovetaskbar ;;
     xfwm4) echo edgeinset=18 ;;
+    gnome-shell) echo activaterefused ;;
     *) echo ;;
     esac
 }
 LIMITS=" $(limits_of "$WM") "
 has_limit() { [[ $LIMITS == *" $1 "* ]]; }
 ! has_limit pointerfocus || POINTER_FOCUS=1
+! has_limit activaterefused || ACTIVATE_REFUSED=1
 limit_value() { sed -n "s/.* $1=\([0-9]*\) .*/\1/p" <<<"$LIMITS"; }
 # The width of a strip narrowed to 70 px, or to the window manager's least.
 STRIP_WIDTH=$(limit_value minwidth)
