@@ -34,8 +34,8 @@ bool IsTarget(const WaylandToplevel& toplevel, const X11Names& names) {
     bool title = strcmp(toplevel.title, names.title) == 0 ||
                  strcmp(toplevel.title, names.printableTitle) == 0;
     const char* app = toplevel.appId;
-    return title && (app[0] == '\0' || AppIdHolds(app, names.instance) ||
-                     AppIdHolds(app, names.kind));
+    return title &&
+           (app[0] == '\0' || AppIdHolds(app, names.instance) || AppIdHolds(app, names.kind));
 }
 
 // Why nothing is done while the compositor names a Wayland window.
