@@ -65,8 +65,8 @@ void Announce(wl_client* client, wl_resource* manager, const Toplevel& toplevel)
 }
 
 void Bind(wl_client* client, void* /*data*/, uint32_t version, uint32_t id) {
-    wl_resource* manager =
-        wl_resource_create(client, &zwlr_foreign_toplevel_manager_v1_interface, version, id);
+    wl_resource* manager = wl_resource_create(client, &zwlr_foreign_toplevel_manager_v1_interface,
+                                              static_cast<int>(version), id);
     wl_resource_set_implementation(manager, &kManager, nullptr, nullptr);
     for (const Toplevel& toplevel : toplevels) {
         Announce(client, manager, toplevel);
