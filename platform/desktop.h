@@ -41,6 +41,28 @@ typedef struct DeskFrame {
     DeskRect inner;
 } DeskFrame;
 
+/* What the user sees of a frame past the rectangle the desktop gives for
+ * it, on each side: a decoration drawn where the desktop's own geometry
+ * does not reach (a compositor's, around an X client). */
+typedef struct DeskMargins {
+    int32_t left;
+    int32_t right;
+    int32_t top;
+    int32_t bottom;
+} DeskMargins;
+
+/* The left edge that puts frame, with the margins around it, inside area
+ * from side to side, moved as little as it takes: left when it would reach
+ * past the area's right edge, right when it starts left of its left edge,
+ * and to the left edge when it is wider than the area. */
+constexpr int32_t DeskLeftWithin(const DeskRect& frame, const DeskRect& area,
+                                 const DeskMargins& unseen) {
+    int64_t least = int64_t{area.x} + unseen.left;
+    int64_t most = int64_t{area.x} + area.width - unseen.right - frame.width;
+    return DeskClamp(std::clamp<int64_t>(frame.x, least, std::max(least, most)), -kDeskMaxExtent,
+                     kDeskMaxExtent);
+}
+
 /* One kind of desktop. Each operation is bounded by the run's deadline
  * (platform/deadline.h) and reports failure rather than waiting past it;
  * it gives the reason of a failure with TellWhy (platform/tell.h), and the
