@@ -268,8 +268,13 @@ bool AskPlace(int32_t x, int32_t y, int32_t cx, int32_t cy, uint32_t flags) {
     session.hasFrame = placed;
     session.frame = confirmed;
     session.placedWidth = placed ? confirmed.outer.width : session.placedWidth;
+    // Where the frame came out other than asked, the desktop may say why
+    // (the window's own limit); else it is the desktop's word.
     DeskFrame now = confirmed;
-    if (placed || (TellWanted() && MeasureFrame(&now))) {
+    const DeskRect& r = now.outer;
+    if (placed && memcmp(&r, &want, sizeof want) != 0 && why[0] != '\0') {
+        WinTell("frame: came out %dx%d at %d,%d: %s", r.width, r.height, r.x, r.y, why);
+    } else if (placed || (TellWanted() && MeasureFrame(&now))) {
         TellRect(memcmp(&now.outer, &want, sizeof want) == 0 ? "frame: confirmed"
                                                              : "frame: the desktop made it",
                  now.outer);
@@ -468,7 +473,8 @@ BOOL WinQueryFrameNote(HWND hwnd, FRAMENOTE* note) {
                      ? session.desktop->readNote(&kept) != 0
                      : NoteFileRead(session.desktop->name, session.targetId, &kept);
     if (!found || !DeskNoteIsValid(kept)) {
-        WinTell(found ? "note: ignored, it holds no widths a frame can have" : "note: none");
+        bool none = !found || DeskNoteIsNone(kept); // a note forgotten is none
+        WinTell(none ? "note: none" : "note: ignored, it holds no widths a frame can have");
         return 0;
     }
     // Any program of the session can write the note: the width it gives
