@@ -68,10 +68,14 @@ int DesktopArea(const DeskFrame* target, DeskRect* area) {
     DeskRect monitor =
         X11MonitorOf(x11.connection, x11.root, target != nullptr ? &target->outer : nullptr,
                      {0, 0, x11.width, x11.height}, x11.monitorExtensions);
-    *area = X11WorkAreaOf(monitor);
+    X11Area work = X11WorkAreaOf(monitor);
+    *area = work.area;
     bool whole = area->x == monitor.x && area->y == monitor.y && area->width == monitor.width &&
                  area->height == monitor.height;
-    TellWhy(whole ? "the monitor" : "the monitor less the docks' struts");
+    TellWhy(whole               ? "the monitor"
+            : work.fromWorkArea ? "the monitor within the window manager's work "
+                                  "area (_NET_WORKAREA)"
+                                : "the monitor less the docks' struts");
     return 1;
 }
 

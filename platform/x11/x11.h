@@ -47,6 +47,7 @@ enum Atom {
     NET_CLIENT_LIST,
     NET_WM_STRUT,
     NET_WM_STRUT_PARTIAL,
+    NET_WORKAREA,
     NET_WM_NAME,
     WM_STATE,
     WM_NORMAL_HINTS,
@@ -175,8 +176,14 @@ bool PlaceWindow(const DeskRect& outer);
 void ActivateWindow();
 
 // workarea.cpp
-// The part of monitor that the docks' struts leave free.
-DeskRect X11WorkAreaOf(const DeskRect& monitor);
+// The part of monitor that the docks' struts leave free, or where no dock
+// reserves an edge, the part within the window manager's work area
+// (fromWorkArea).
+struct X11Area {
+    DeskRect area;
+    bool fromWorkArea;
+};
+X11Area X11WorkAreaOf(const DeskRect& monitor);
 
 // describe.cpp
 void X11DescribeTarget(char* text, size_t size);
