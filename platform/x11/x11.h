@@ -64,9 +64,11 @@ struct WindowStates {
 };
 
 // What WM_NORMAL_HINTS asks for (signed fields; a limit below 1 is none).
+// The sizes the window takes are its base size and whole increments above
+// it (a terminal's character cells).
 struct SizeHints {
     int32_t minWidth, minHeight, maxWidth, maxHeight;
-    int32_t heightIncrement, baseHeight;
+    int32_t widthIncrement, heightIncrement, baseWidth, baseHeight;
     uint32_t gravity; // win_gravity, NorthWest when none is given
 };
 
