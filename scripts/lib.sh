@@ -1,4 +1,6 @@
-# Shared by the scripts: installs the Debian packages a step needs.
+# Shared by the scripts: the Debian packages a step needs, and starting,
+# waiting for and stopping the programs of a desktop (in a sandbox of
+# scripts/sandbox.sh, whose end ends whatever is left).
 
 # need_packages PACKAGE...: installs those of the packages that are missing,
 # with apt-get when running as root; otherwise names the line to run and fails.
@@ -97,25 +99,6 @@ on_exit() {
     trap 'exit 143' TERM
 }
 
-# The start of each program spawn started, by its id. Once a program has
-# ended and been reaped, its id may be given to a process of anyone's (ids
-# wrap at 32768 on a busy machine): what started at another time is not
-# ours, and no stop signals it.
-declare -gA SPAWN_STARTS
-
-# process_stat PID: the fields of /proc/PID/stat after the program's name
-# (state first, start time 20th) in the array PROCESS_STAT; fails when no
-# process has the id.
-process_stat() {
-    local stat
-    # read, not $(<...): under set -e bash ends the script when the file of
-    # a process just gone cannot be opened there, whatever follows.
-    { read -r stat <"/proc/$1/stat"; } 2>/dev/null || return 1
-    # A process that ends while its file is read leaves it empty.
-    read -ra PROCESS_STAT <<<"${stat##*) }"
-    [ "${#PROCESS_STAT[@]}" -ge 20 ]
-}
-
 # spawn PIDS COMMAND...: starts a program in the background and adds its
 # process id to the array named PIDS (and to SPAWNED_PID). COMMAND must be a
 # program, or programs that exec the next (setpriv, env): a shell function
@@ -135,16 +118,16 @@ spawn() {
     fi
     SPAWNED_PID=$!
     spawnPids+=("$SPAWNED_PID")
-    ! process_stat "$SPAWNED_PID" || SPAWN_STARTS[$SPAWNED_PID]=${PROCESS_STAT[19]}
 }
 
 # process_gone PID: true once the process has ended: no process has the id,
-# or a zombie that nobody has reaped yet, or, for a program spawn started,
-# one that started at another time.
+# or a zombie that nobody has reaped yet.
 process_gone() {
-    process_stat "$1" || return 0
-    [ "${PROCESS_STAT[0]}" = Z ] ||
-        { [ -n "${SPAWN_STARTS[$1]:-}" ] && [ "${PROCESS_STAT[19]}" != "${SPAWN_STARTS[$1]}" ]; }
+    local stat
+    # read, not $(<...): under set -e bash ends the script when the file of
+    # a process just gone cannot be opened there, whatever follows.
+    { read -r stat <"/proc/$1/stat"; } 2>/dev/null || return 0
+    [[ ${stat##*) } == Z* ]]
 }
 
 # wait_until SECONDS COMMAND...: runs COMMAND every 20 ms until it succeeds,
@@ -166,11 +149,12 @@ prints() {
     [ "$("$@")" = "$text" ]
 }
 
-# stop_pids PID...: ends the processes a script started, by their ids, the
-# last started first (clients before their server): asks each to end
-# (SIGTERM), gives it at most 2 s, kills it (SIGKILL) if it is still running,
-# and reaps it. Never fails; ids already gone (process_gone) are passed
-# over, whoever has them now.
+# stop_pids PID...: ends programs spawn started, the last started first
+# (clients before their server): asks each to end (SIGTERM), gives it at
+# most 2 s, kills it (SIGKILL) if it is still running, and reaps it. Never
+# fails. What is left when a script ends, the end of its sandbox
+# (scripts/sandbox.sh) ends; in there an id can only be another of the
+# script's own.
 stop_pids() {
     local i pid
     for ((i = $#; i > 0; i--)); do
@@ -179,16 +163,6 @@ stop_pids() {
         wait_until 2 process_gone "$pid" || kill -KILL "$pid" 2>/dev/null || true
         wait "$pid" 2>/dev/null || true
     done
-}
-
-# foot_any_size: the option that lets a foot window take any size it is
-# given, or nothing where foot knows no such option: newer foot (1.21 on
-# Debian 13) keeps its window to whole character cells unless told not to,
-# Debian 12's 1.13 never does. One word, to be used unquoted.
-foot_any_size() {
-    if foot --override=resize-by-cells=no --check-config >/dev/null 2>&1; then
-        echo --override=resize-by-cells=no
-    fi
 }
 
 # stop_some PIDS PID...: stops those processes (stop_pids) and takes them
@@ -204,59 +178,30 @@ stop_some() {
     somePids=("${kept[@]}")
 }
 
-# processes_left_running DIR MARK: prints a line (pid, user, command) for
-# each live process that a run in the checkout DIR left behind: one whose
-# environment holds MARK (a NAME=VALUE the run exported), one still below
-# this script, one with no parent left (adopted by process 1, or by a user's
-# systemd) whose working folder or program lies in DIR, and everything below
-# those. Zombies, which
-# nobody reaps here, count for nothing; this script and its callers are
-# passed over.
-processes_left_running() {
-    local dir=$1/ mark=$2 self=$BASHPID
-    local -A parent=() state=()
-    local pid ppid stat
-    while read -r pid ppid stat; do
-        parent[$pid]=$ppid
-        state[$pid]=$stat
-    done < <(ps -e -o pid=,ppid=,stat=)
-    local -A passed=() left=()
-    pid=$self
-    while [ -n "$pid" ] && [ "$pid" != 0 ]; do # the check and its callers
-        passed[$pid]=1
-        pid=${parent[$pid]:-}
+# foot_any_size: the option that lets a foot window take any size it is
+# given, or nothing where foot knows no such option: newer foot (1.21 on
+# Debian 13) keeps its window to whole character cells unless told not to,
+# Debian 12's 1.13 never does. One word, to be used unquoted.
+foot_any_size() {
+    if foot --override=resize-by-cells=no --check-config >/dev/null 2>&1; then
+        echo --override=resize-by-cells=no
+    fi
+}
+
+# processes_marked MARK: a line (pid, user, command) for each live process
+# whose environment holds MARK (a NAME=VALUE a run exported to all it
+# started), but this shell. Read with bash alone, so that nothing the check
+# starts itself carries the mark.
+processes_marked() {
+    local mark=$1 dir pid var marked=()
+    for dir in /proc/[0-9]*; do
+        pid=${dir#/proc/}
+        [ "$pid" != $$ ] && [ "$pid" != "$BASHPID" ] || continue
+        while IFS= read -r -d '' var; do
+            [ "$var" != "$mark" ] || { marked+=("$pid") && break; }
+        done 2>/dev/null <"$dir/environ" || true
     done
-    orphan() { # adopted by process 1, or by a user's service manager
-        [ "${parent[$1]}" = 1 ] || [ "$(cat "/proc/${parent[$1]}/comm" 2>/dev/null)" = systemd ]
-    }
-    below() { # below PID ANCESTOR
-        local p=$1
-        while [ -n "$p" ] && [ "$p" != 0 ]; do
-            [ "$p" = "$2" ] && return 0
-            p=${parent[$p]:-}
-        done
-        return 1
-    }
-    for pid in "${!parent[@]}"; do
-        [ -z "${passed[$pid]:-}" ] && [[ ${state[$pid]} != Z* ]] || continue
-        local cwd exe
-        cwd=$(readlink "/proc/$pid/cwd" 2>/dev/null || true)/
-        exe=$(readlink "/proc/$pid/exe" 2>/dev/null || true)
-        if below "$pid" $$ || { tr '\0' '\n' <"/proc/$pid/environ"; } 2>/dev/null | grep -qxF "$mark" ||
-            { orphan "$pid" && { [[ $cwd == "$dir"* ]] || [[ $exe == "$dir"* ]]; }; }; then
-            left[$pid]=1
-        fi
-    done
-    for pid in "${!parent[@]}"; do # and what those started
-        [ -z "${left[$pid]:-}" ] && [[ ${state[$pid]} != Z* ]] || continue
-        local root
-        for root in "${!left[@]}"; do
-            below "$pid" "$root" && left[$pid]=1 && break
-        done
-    done
-    for pid in "${!left[@]}"; do # the check's own ps is gone by now
-        ps -o pid=,user=,stat=,args= -p "$pid" 2>/dev/null || true
-    done | awk '$3 !~ /^Z/ { $3 = ""; print }' | sort -n
+    [ ${#marked[@]} -eq 0 ] || ps -o pid=,user=,args= -p "$(IFS=,; echo "${marked[*]}")" || true
 }
 
 # Source files that clang-format and clang-tidy keep in shape.

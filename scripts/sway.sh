@@ -37,9 +37,11 @@ sway_start() {
     SWAY_RUNTIME=$(mktemp -d)
     chown "$SWAY_USER:$SWAY_GROUP" "$SWAY_RUNTIME"
     chmod 0700 "$SWAY_RUNTIME"
+    # The run's mark too (scripts/test), so that nothing of it goes unseen.
     SWAY_SESSION=(setpriv --reuid="$SWAY_USER" --regid="$SWAY_GROUP" --clear-groups
         env -i PATH=/usr/bin:/bin LANG=C.UTF-8 HOME="$SWAY_RUNTIME" XDG_RUNTIME_DIR="$SWAY_RUNTIME"
-        WAYLAND_DISPLAY=wayland-1 WLR_BACKENDS=headless WLR_RENDERER=pixman WLR_LIBINPUT_NO_DEVICES=1)
+        WAYLAND_DISPLAY=wayland-1 WLR_BACKENDS=headless WLR_RENDERER=pixman WLR_LIBINPUT_NO_DEVICES=1
+        ${DESKSLIM_TEST_RUN:+DESKSLIM_TEST_RUN=$DESKSLIM_TEST_RUN})
     local config="$SWAY_RUNTIME/config"
     if [ -n "$single" ]; then
         printf 'output HEADLESS-1 mode %s position 0 0\n' "$single" >"$config"

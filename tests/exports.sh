@@ -5,6 +5,7 @@
 # the program that links it (it calls no exit or _exit).
 #   exports.sh LIBRARY SONAME HEADER...
 set -euo pipefail
+. "$(dirname "$0")/../scripts/sandbox.sh"
 library=$1
 soname=$2
 shift 2

@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
-# The helpers every test script and scripts/test stand on (scripts/lib.sh):
-# the id a started program is recorded by, stopping what will not stop,
-# waits bounded by the clock, and the search for what a run left running.
+# The helpers every test script and scripts/test stand on: the sandbox each
+# test runs in (scripts/sandbox.sh), and those of scripts/lib.sh: the id a
+# started program is recorded by, stopping what will not stop, waits
+# bounded by the clock, and the search for what a run left running.
 #   helpers.sh [TEST...]
-set -uo pipefail
+set -euo pipefail
+. "$(dirname "$0")/../scripts/sandbox.sh"
 ONLY=("$@")
 . "$(dirname "$0")/lib.sh"
+SANDBOX=$(cd "$(dirname "$0")/../scripts" && pwd)/sandbox.sh
 WORK=$(mktemp -d)
 PIDS=()
-on_exit 'stop_pids "${PIDS[@]}"; rm -rf "$WORK"'
 
 slow_failure() {
     sleep 0.6
@@ -83,52 +85,50 @@ test_wait_until_keeps_to_the_clock() {
         wait_until 1 true
 }
 
-# What a run leaves: a process with the run's mark, an orphan that runs in
-# the checkout without the mark (as sway does, with a clean environment),
-# and one below the script; not a process elsewhere without the mark. The
-# mark is this script's own, and the orphans are stopped by their ids, so
-# that runs side by side leave each other's alone.
-test_left_running_names_what_a_run_left() {
-    local checkout=$WORK/checkout orphans=$WORK/orphans mark=DESKSLIM_HELPERS_MARK=$$
-    mkdir -p "$checkout/build"
-    (cd "$checkout/build" && exec env "$mark" sleep 31 & echo $! >>"$orphans")
-    (cd "$checkout" && exec env -i sleep 32 & echo $! >>"$orphans")
-    (cd / && exec env -i sleep 33 & echo $! >>"$orphans")
-    spawn PIDS env -i sleep 34
-    local pid
-    for pid in $(<"$orphans") "$SPAWNED_PID"; do # each has become its sleep
+# What a run leaves is named by the mark in its environment: a process
+# with it, not one without it, nor this shell, which has it too.
+test_processes_marked_names_what_carries_the_mark() {
+    local mark=DESKSLIM_HELPERS_MARK=$$ mine=() pid
+    spawn mine env "$mark" sleep 31 || return 1
+    spawn mine env -u DESKSLIM_HELPERS_MARK sleep 32 || return 1
+    for pid in "${mine[@]}"; do # each has become its sleep
         wait_until 5 eval '[[ "$(command_of "$pid")" == "sleep "* ]]'
     done
     local left
-    left=$(processes_left_running "$checkout" "$mark")
-    kill $(<"$orphans") 2>/dev/null
-    check "left running" "sleep 31,sleep 32,sleep 34" \
-        "$(awk '{ print $3, $4 }' <<<"$left" | sort | paste -sd,)"
+    left=$(export "$mark" && processes_marked "$mark")
+    stop_pids "${mine[@]}"
+    check "left running" "sleep 31" "$(awk '{ print $3, $4 }' <<<"$left")"
 }
 
-# An id whose program has ended may be another's by the time of the stop:
-# a process under a recorded id that started at another time is not ours,
-# and is neither signalled nor taken for ours.
-test_stop_pids_spares_a_reused_id() {
-    sleep 30 &
-    local other=$!
-    SPAWN_STARTS[$other]=1 # ours had the id, and started a tick after boot
-    stop_pids "$other"
-    local alive ours
-    alive=$(ps -o pid= -p "$other" | tr -d ' ')
-    ours=$(process_gone "$other" || echo "still running")
-    unset "SPAWN_STARTS[$other]"
-    kill "$other" && wait "$other" 2>/dev/null
-    check "the other program after the stop" "$other" "$alive" &&
-        check "ours, under its id" "" "$ours"
+# A sandbox's command finds a home, XDG folders and a runtime folder (0700)
+# of its own, and what it names under /tmp; it leaves the caller's home as
+# it was, nothing of what it started running (a daemon in a session of its
+# own included), and its exit code is the command's.
+test_sandbox_keeps_the_home_and_ends_what_it_started() {
+    local home=$WORK/home mark=DESKSLIM_TEST_RUN=sandbox-$$-$RANDOM before rc=0
+    mkdir -p "$home/.config"
+    echo '[Xwayland]' >"$home/.config/kwinrc"
+    echo probe >"$WORK/named"
+    before=$(home_listing "$home")
+    # shellcheck disable=SC2016 # expanded in the sandbox
+    env "$mark" HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_RUNTIME_DIR="$home" \
+        "$SANDBOX" bash -c 'echo Scale=1.5 >>"$XDG_CONFIG_HOME/kwinrc" && echo x >"$HOME/.cache/y" &&
+            [ "$HOME" != "$1" ] && [ "$(stat -c %a "$XDG_RUNTIME_DIR")" = 700 ] &&
+            [ "$(cat "$2")" = probe ] && [ -z "${DESKSLIM_HELPERS_MARK:-}" ] || exit 9
+            setsid sleep 300 </dev/null >/dev/null 2>&1 &
+            exit 3' sandbox "$home" "$WORK/named" || rc=$?
+    check "exit code of the sandbox" 3 "$rc" &&
+        check "the caller's home" "$before" "$(home_listing "$home")" &&
+        check "left running" "" "$(processes_marked "$mark")"
 }
+home_listing() { (cd "$1" && find . -printf '%p %s %T@\n' | sort && cat .config/kwinrc); }
 
 run_tests "" \
     test_spawn_records_the_program_itself \
     test_spawn_refuses_a_function \
     test_stop_pids_ends_what_ignores_sigterm \
-    test_stop_pids_spares_a_reused_id \
     test_stop_pids_returns_under_set_e \
     test_wait_until_keeps_to_the_clock \
-    test_left_running_names_what_a_run_left
+    test_processes_marked_names_what_carries_the_mark \
+    test_sandbox_keeps_the_home_and_ends_what_it_started
 finish

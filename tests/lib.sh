@@ -26,10 +26,25 @@
 
 . "$(dirname "${BASH_SOURCE[0]}")/../scripts/lib.sh"
 
-# deskslim keeps its lock and its notes under $XDG_RUNTIME_DIR: tests side
-# by side must not share the caller's, nor leave anything in it. A script
-# that needs one makes its own.
-unset XDG_RUNTIME_DIR
+# Every test script runs in a sandbox of its own (it sources
+# scripts/sandbox.sh first), which gives it a home, XDG folders and a
+# runtime folder of its own, and ends whatever it leaves running.
+if [ -z "${DESKSLIM_SANDBOX:-}" ]; then
+    echo "$0 runs outside a sandbox: it must source scripts/sandbox.sh first" >&2
+    exit 2
+fi
+
+# on_private_bus "$@": first thing after the sourcing in a script whose
+# tests share a session bus of their own: runs the script again under
+# dbus-run-session, unless it runs there already.
+on_private_bus() {
+    [ -z "${DESKSLIM_PRIVATE_BUS:-}" ] || return 0
+    local status=0
+    # The bus daemon may not raise its file limit in a container, and says so.
+    DESKSLIM_PRIVATE_BUS=1 dbus-run-session -- "$BASH" "$0" "$@" 2>&1 |
+        { grep -v 'Failed to set fd limit' || true; } || status=$?
+    exit "$status"
+}
 
 # The script's own standard error, for a helper's word that must be seen even
 # where the call it came from was silenced (2>/dev/null).
@@ -170,30 +185,26 @@ check_soon() {
 
 selected() { [ -z "${ONLY[*]-}" ] || [[ " ${ONLY[*]} " == *" $1 "* ]]; }
 
-# run_tests LABEL TEST...: runs each test asked for, one after the other:
-# before_test (a failure there fails the test), the test, then after_test.
-# With TEST_SUBSHELL set, each runs so in a subshell of its own, which keeps
-# what a test exports or starts to itself; after_test then runs there, also
-# when the test is interrupted.
+# run_tests LABEL TEST...: runs each test asked for, one after the other,
+# each in a subshell of its own, which keeps what a test exports or starts
+# to itself: before_test (a failure there fails the test), the test, then
+# after_test.
 run_tests() {
-    local label=$1 t
+    local label=$1 t status
     shift
     for t in "$@"; do
         selected "$t" || continue
         if [ -n "${LIST_TESTS:-}" ]; then
             echo "$t"
-        elif [ -n "${TEST_SUBSHELL:-}" ]; then
-            # shellcheck disable=SC2030,SC2031 # the subshell's own
-            (
-                on_exit "after_one $t"
-                prepared_test "$t"
-            )
-            count_test $? "$t" "$label"
-        else
-            prepared_test "$t"
-            count_test $? "$t" "$label"
-            after_one "$t"
+            continue
         fi
+        status=0
+        (
+            prepared_test "$t" || status=$?
+            after_one "$t"
+            exit "$status"
+        ) || status=$?
+        count_test "$status" "$t" "$label"
     done
 }
 prepared_test() {

@@ -4,6 +4,7 @@
 # than passed over as if it were some other session.
 #   notbuilt.sh DESKSLIM
 set -euo pipefail
+. "$(dirname "$0")/../scripts/sandbox.sh"
 deskslim=$1
 status=0
 

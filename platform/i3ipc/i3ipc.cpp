@@ -284,6 +284,12 @@ bool PlaceFloating(const I3Window& window, const DeskRect& outer) {
         }
         if (ClientHasTheLastWord(now) && !SameSize(now.frame.outer, window.frame.outer)) {
             NoteNewSize(outer, now.frame.outer);
+        } else if (ClientHasTheLastWord(now) &&
+                   DeadlineNowMs() - ipc.last.changedMs < kClientAnswerMs) {
+            // The size from before, where a new one was due: the client's
+            // late answer to the size before came in between and undid this
+            // one, which is then the size to check before the run ends.
+            NoteNewSize(outer, outer);
         }
     }
     int32_t top = DeskCoordinate(int64_t{outer.y} + outer.height - now.frame.outer.height);

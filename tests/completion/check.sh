@@ -4,17 +4,12 @@
 # fish with its own completion query, zsh read for its syntax and its
 # #compdef line.
 #   check.sh BASH_FILE ZSH_FILE FISH_FILE
-set -uo pipefail
+set -euo pipefail
+. "$(dirname "$0")/../../scripts/sandbox.sh" # fish keeps its variables in the home
 bash_file=$1
 zsh_file=$2
 fish_file=$3
 . "$(dirname "$0")/../lib.sh"
-
-# fish keeps its variables in the home: a home of the test's own.
-home=$(mktemp -d)
-on_exit 'rm -rf "$home"'
-export HOME=$home XDG_CONFIG_HOME=$home/.config XDG_DATA_HOME=$home/.local/share
-export XDG_CACHE_HOME=$home/.cache
 
 # bash_complete WORD...: what bash offers for the last word of deskslim WORD...
 bash_complete() {

@@ -6,11 +6,14 @@
 #   run.sh BUILD_DIR WORK_DIR
 #   run.sh --installed WORK_DIR
 set -euo pipefail
+. "$(dirname "$0")/../../scripts/sandbox.sh" # CMake reads a package registry in the home
 here=$(cd "$(dirname "$0")" && pwd)
 build=$1
 work=$2
-rm -rf "$work"
+# Emptied, not removed: a folder named under /tmp is the sandbox's mount of
+# the caller's.
 mkdir -p "$work"
+find "$work" -mindepth 1 -delete
 cmake_args=()
 if [ "$build" != --installed ]; then
     cmake --install "$build" --prefix "$work/stage" >/dev/null

@@ -4,7 +4,8 @@
 # frames out of range, a bus that never speaks, and a stand-in that logs
 # the calls of a whole run.
 #   fake.sh DESKSLIM FAKESHELL [TEST...]
-set -uo pipefail
+set -euo pipefail
+. "$(dirname "$0")/../../scripts/sandbox.sh"
 DESKSLIM=$1
 FAKESHELL=$2
 shift 2
@@ -12,7 +13,6 @@ ONLY=("$@")
 . "$(dirname "$0")/../../scripts/gnome.sh"
 . "$(dirname "$0")/../lib.sh"
 LIMIT_MS=1000
-on_exit gnome_stop
 
 # Starts the stand-in; its calls go to FAKE_LOG; FAKE_PID is its process.
 start_fake() {

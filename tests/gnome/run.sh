@@ -3,7 +3,8 @@
 # for each test, judged with the shell's own calls (org.gnome.Shell.Eval,
 # opened by the tests' unsafe-mode extension).
 #   run.sh DESKSLIM EXTENSION_DIR [TEST...]
-set -uo pipefail
+set -euo pipefail
+. "$(dirname "$0")/../../scripts/sandbox.sh"
 DESKSLIM=$1
 EXTENSION=$2
 shift 2
@@ -13,8 +14,6 @@ HERE=$(dirname "$0")
 UNSAFE=$(gnome_unsafe_extension)
 . "$HERE/../lib.sh"
 LIMIT_MS=2200
-
-on_exit gnome_stop
 
 # The window of a class (a Wayland app id or an X class), in the shell.
 window_js() { echo "global.get_window_actors().map(a => a.meta_window).find(w => w.get_wm_class() === '$1')"; }

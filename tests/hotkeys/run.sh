@@ -7,7 +7,8 @@
 # the key pressed with xdotool on a private Xvfb display and the window
 # seen to narrow and widen back.
 #   run.sh DESKTOP DESKSLIM TESTWINDOW
-set -uo pipefail
+set -euo pipefail
+. "$(dirname "$0")/../../scripts/sandbox.sh"
 DESKTOP=$1
 DESKSLIM=$(realpath "$2")
 TESTWINDOW=$3
@@ -17,20 +18,15 @@ root=$(cd "$here/../.." && pwd)
 . "$root/tests/x11/lib.sh"
 . "$root/scripts/i3.sh"
 
-# Every setting a recipe or a desktop writes goes to a home of the test's
-# own, and deskslim is on PATH as the recipes name it.
-TEST_HOME=$(mktemp -d)
-export HOME=$TEST_HOME XDG_CONFIG_HOME=$TEST_HOME/.config XDG_DATA_HOME=$TEST_HOME/.local/share
-export XDG_CACHE_HOME=$TEST_HOME/.cache XDG_RUNTIME_DIR=$TEST_HOME/run
+# Every setting a recipe or a desktop writes goes to the sandbox's home,
+# and deskslim is on PATH as the recipes name it.
+TEST_HOME=$HOME
 # A login session names the user's shell: sxhkd runs its commands with it,
 # and will not start where it is unset (as under CI).
 export SHELL=/bin/sh
-mkdir -m 700 "$XDG_RUNTIME_DIR"
 mkdir "$TEST_HOME/bin"
 ln -s "$DESKSLIM" "$TEST_HOME/bin/deskslim"
 export PATH=$TEST_HOME/bin:$PATH
-unset DBUS_SESSION_BUS_ADDRESS WAYLAND_DISPLAY SWAYSOCK I3SOCK DESKSLIM_DESKTOP
-on_exit 'rm -rf "$TEST_HOME"'
 
 # The key every recipe binds, and the command.
 COMMAND='deskslim /TOGGLE /SIZE:120'
@@ -348,9 +344,7 @@ sway) tests=(test_sway_recipe_overwrites_no_binding test_sway_check_finds_an_ove
     exit 2
     ;;
 esac
-# Each test starts a desktop of its own, in a subshell of its own, which
-# keeps what the test exports to itself; the desktop is stopped at its end.
-TEST_SUBSHELL=1
+# Each test starts a desktop of its own, stopped at its end.
 after_test() { stop_display; }
 run_tests "$DESKTOP" "${tests[@]}"
 finish

@@ -100,9 +100,10 @@ struct Outcome {
     int64_t ms;
 };
 
-// Serves one connection of deskslim, run with the environment given, until
-// it ends; kills it if it outlives twice its limit.
-Outcome RunAgainst(Responder respond, const std::vector<std::string>& environment = {}) {
+// Serves one connection of deskslim, run with the environment and the
+// argument given, until it ends; kills it if it outlives twice its limit.
+Outcome RunAgainst(Responder respond, const std::vector<std::string>& environment = {},
+                   const char* argument = nullptr) {
     char directory[] = "/tmp/deskslim-ipc-XXXXXX";
     EXPECT_NE(mkdtemp(directory), nullptr);
     std::string path = std::string(directory) + "/ipc.sock";
@@ -129,7 +130,7 @@ Outcome RunAgainst(Responder respond, const std::vector<std::string>& environmen
         for (const std::string& entry : environment) {
             putenv(const_cast<char*>(entry.c_str()));
         }
-        execl(DESKSLIM_PROGRAM, DESKSLIM_PROGRAM, static_cast<char*>(nullptr));
+        execl(DESKSLIM_PROGRAM, DESKSLIM_PROGRAM, argument, static_cast<char*>(nullptr));
         _exit(127);
     }
     close(output[1]);
@@ -396,6 +397,63 @@ TEST(HostilePeer, CommandsAsFormatted) {
         ExpectQuietEnd(RunAgainst(Serve), test.name);
         EXPECT_EQ(commands, test.expected) << test.name;
         EXPECT_EQ(trees, 3) << test.name;
+    }
+}
+
+// sway and a floating window whose client answers the narrowing's 10 px
+// step late: sway gives the window the size its client commits, so that
+// the tree, read right after the next size was asked, shows the step's size
+// again. That size is asked once more before the run ends, and kept; a
+// narrowing to sway's 75 px floor asks for the step alone.
+int floatingWidth = 400; // what the fake sway's tree shows
+int widthsUndone = 0;    // the first resize above the floor is undone so
+Answer LateClient(uint32_t type, const std::string& payload) {
+    if (type == kGetVersion) {
+        return {Frame(type, kSwayVersion)};
+    }
+    if (type == kRunCommand) {
+        commands.push_back(payload);
+        int width = 0;
+        if (sscanf(payload.c_str(), "[con_id=7] resize set width %d px", &width) == 1) {
+            if (width <= 75) {
+                floatingWidth = 75;
+            } else if (widthsUndone++ > 0) {
+                floatingWidth = width;
+            }
+        }
+        return {Frame(type, R"([{"success":true}])")};
+    }
+    std::string rect = R"("rect":{"x":1500,"y":200,"width":)" + std::to_string(floatingWidth) +
+                       R"(,"height":300})";
+    return {Frame(type, Tree(Window("8", false, 1280, 1920),
+                             R"({"id":7,"type":"floating_con","focused":true,)" + rect + "}"))};
+}
+
+TEST(HostilePeer, AClientsLateAnswerIsMended) {
+    const struct {
+        const char* argument;
+        std::vector<std::string> expected;
+        int width;
+    } cases[] = {
+        {"/SIZE:150",
+         {"[con_id=7] resize set width 10 px height 300 px, move absolute position 1500 px 200 px",
+          "[con_id=7] resize set width 150 px height 300 px, move absolute position 1500 px 200 px",
+          "[con_id=7] resize set width 150 px height 300 px, move absolute position 1500 px 200 px",
+          "[con_id=7] focus"},
+         150},
+        {nullptr,
+         {"[con_id=7] resize set width 10 px height 300 px, move absolute position 1500 px 200 px",
+          "[con_id=7] focus"},
+         75},
+    };
+    for (const auto& test : cases) {
+        const char* name = test.argument != nullptr ? test.argument : "no argument";
+        floatingWidth = 400;
+        widthsUndone = 0;
+        commands.clear();
+        ExpectQuietEnd(RunAgainst(LateClient, {}, test.argument), name);
+        EXPECT_EQ(commands, test.expected) << name;
+        EXPECT_EQ(floatingWidth, test.width) << name;
     }
 }
 

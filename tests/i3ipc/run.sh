@@ -7,7 +7,8 @@
 # case runs its steps several times in a row: sway gives a floating window
 # the size its client commits, when the client commits it.
 #   run.sh i3|sway DESKSLIM TESTWINDOW [TEST...]
-set -uo pipefail
+set -euo pipefail
+. "$(dirname "$0")/../../scripts/sandbox.sh"
 COMPOSITOR=$1
 DESKSLIM=$2
 TESTWINDOW=$3
@@ -75,7 +76,6 @@ sway)
     exit 2
     ;;
 esac
-on_exit 'after_test; rm -rf "$WORK"'
 TILED_STRIP=${TABLE[tiled_least]}
 [ "$TILED_STRIP" -gt 70 ] || TILED_STRIP=70 # a tiled window narrowed to 70 px
 
@@ -201,15 +201,16 @@ test_socket_named_by_i3sock() {
 }
 
 # sway: foot slow to answer, as on a loaded machine. It shares a processor
-# with a busy loop, at a slightly lower priority, and so commits each new
-# size some milliseconds late (without deskslim's check before it ends, its
-# answer to the 10 px step undoes the step after it in most runs). A lower
-# priority, or tests beside it (it runs alone), would starve it past any
-# wait.
+# with a busy loop at a far higher priority (nice -10 and 5), and so commits
+# each new size late: without deskslim's check before it ends, its answer to
+# the 10 px step undoes the step after it in most rounds. The loop's
+# priority is above that of whatever else the machine runs, so that such
+# load takes little more from foot than the loop does, rather than slowing
+# it past any wait (it runs alone all the same).
 test_floating_window_with_a_slow_client() {
     local cpu corner round
     cpu=$(taskset -pc $$ | sed 's/.*: //; s/.*[-,]//') # the last processor this may use
-    spawn BUSY_PIDS taskset -c "$cpu" bash -c 'while :; do :; done'
+    spawn BUSY_PIDS taskset -c "$cpu" nice -n -10 bash -c 'while :; do :; done'
     SWAY_CLIENT_PREFIX=(taskset -c "$cpu" nice -n 5)
     workspace 2
     open_window floatS 400 300 1500 200 || return 1

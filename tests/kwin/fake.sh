@@ -2,26 +2,22 @@
 # deskslim against a missing or misbehaving KWin on a private session bus:
 # each case must end with 1 within the run's deadline and print nothing,
 # and a script file must never outlive the run.
-#   fake.sh DESKSLIM FAKEKWIN [TEST...]   (re-runs itself under dbus-run-session)
-set -uo pipefail
-if [ -z "${FAKE_KWIN_BUS:-}" ]; then
-    # The bus daemon may not raise its file limit in a container, and says so.
-    FAKE_KWIN_BUS=1 dbus-run-session -- "$0" "$@" 2>&1 | grep -v 'Failed to set fd limit'
-    exit "${PIPESTATUS[0]}"
-fi
+#   fake.sh DESKSLIM FAKEKWIN [TEST...]   (runs again under dbus-run-session)
+set -euo pipefail
+. "$(dirname "$0")/../../scripts/sandbox.sh"
+. "$(dirname "$0")/../lib.sh"
+on_private_bus "$@"
 DESKSLIM=$1
 FAKEKWIN=$2
 shift 2
 ONLY=("$@")
-. "$(dirname "$0")/../lib.sh"
 WORK=$(mktemp -d)
-export XDG_RUNTIME_DIR=$WORK/runtime
+export XDG_RUNTIME_DIR=$WORK/runtime # holds nothing but what the cases leave
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 export WAYLAND_DISPLAY=wayland-none XDG_CURRENT_DESKTOP=KDE # as a Plasma session
 unset DISPLAY
 FAKE_PIDS=()
 RUN_PIDS=() # a deskslim run in the background
-on_exit 'stop_pids "${FAKE_PIDS[@]}" "${RUN_PIDS[@]}"; rm -rf "$WORK"'
 
 # run_case: deskslim with an argument no script may carry; checks the exit
 # code, the silence, the deadline and the runtime directory.
@@ -75,7 +71,8 @@ test_other_session() {
 
 # fake_service MODE: KWin's scripting service that takes the script and then
 # misbehaves so; the script is private, carries nothing of the command line,
-# and is unloaded.
+# and is unloaded. (Its path, checked apart, holds the run's process id,
+# whose digits may be any.)
 fake_service() {
     start_fake "$1" || return 1
     DESKSLIM_DESKTOP=kwin run_case || return 1
@@ -88,7 +85,8 @@ fake_service() {
         check "scripts in the user's own folder" "$scripts" \
             "$(grep -c "^script path: $XDG_RUNTIME_DIR/deskslim/kwin-[0-9]*-[0-9]*\.js$" <<<"$log")" &&
         check "scripts unloaded" "$scripts" "$(grep -c '^unloaded$' <<<"$log")" &&
-        check "lines with the command line's words" 0 "$(grep -c 'evil\|123' <<<"$log")"
+        check "lines with the command line's words" 0 \
+            "$(grep -v '^script path: ' <<<"$log" | grep -c 'evil\|123')"
 }
 
 test_silent() { fake_service silent; }

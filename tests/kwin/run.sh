@@ -2,21 +2,17 @@
 # End-to-end tests of deskslim on KWin (kwin_wayland on a virtual output)
 # with weston-terminal windows, on a private session bus, judged with
 # KWin's own scripting.
-#   run.sh DESKSLIM [TEST...]   (re-runs itself under dbus-run-session)
-set -uo pipefail
-if [ -z "${KWIN_TEST_BUS:-}" ]; then
-    # The bus daemon may not raise its file limit in a container, and says so.
-    KWIN_TEST_BUS=1 dbus-run-session -- "$0" "$@" 2>&1 | grep -v 'Failed to set fd limit'
-    exit "${PIPESTATUS[0]}"
-fi
+#   run.sh DESKSLIM [TEST...]   (runs again under dbus-run-session)
+set -euo pipefail
+. "$(dirname "$0")/../../scripts/sandbox.sh"
+. "$(dirname "$0")/../../scripts/kwin.sh"
+. "$(dirname "$0")/../lib.sh"
+on_private_bus "$@"
 DESKSLIM=$1
 shift
 ONLY=("$@")
-. "$(dirname "$0")/../../scripts/kwin.sh"
-. "$(dirname "$0")/../lib.sh"
 
 WORK=$(mktemp -d)
-on_exit 'kwin_stop; rm -rf "$WORK"'
 
 # The window of a process: "X Y WIDTH HEIGHT ACTIVE".
 window_of() { kwin_windows | sed -n "s/^$1 //p"; }

@@ -6,7 +6,8 @@
 # Each case ends with exit code 1, prints nothing, keeps within the run's
 # deadline, and leaves the geometry xwininfo shows.
 #   hostile.sh DESKSLIM TESTWINDOW FAKEWM FAKESERVER NOTETEST CASE
-set -uo pipefail
+set -euo pipefail
+. "$(dirname "$0")/../../scripts/sandbox.sh"
 DESKSLIM=$1
 TESTWINDOW=$2
 FAKEWM=$3
@@ -16,7 +17,6 @@ CASE=$6
 WM=
 . "$(dirname "$0")/lib.sh"
 WORK=$(mktemp -d) # what the fake peers print
-on_exit 'stop_display; rm -rf "$WORK"'
 
 BOUND_MS=3000 # the run's 2 s deadline and the start of a process
 
@@ -573,19 +573,19 @@ case_toggle_note() {
     local w=$WIN
     check "read before" none "$("$NOTETEST" read)" &&
         "$NOTETEST" keep 400 -70 &&
-        check property "_DESKSLIM_NOTE(CARDINAL) = 400, 4294967226" \
-            "$(xprop -id "$w" _DESKSLIM_NOTE)" &&
+        check property "$NOTE_PROPERTY(CARDINAL) = 400, 4294967226" \
+            "$(xprop -id "$w" "$NOTE_PROPERTY")" &&
         check read "400 -70" "$("$NOTETEST" read)" || return 1
     # A note of the wrong type or length is none.
-    xprop -id "$w" -f _DESKSLIM_NOTE 32i -set _DESKSLIM_NOTE "5, 6" &&
+    xprop -id "$w" -f "$NOTE_PROPERTY" 32i -set "$NOTE_PROPERTY" "5, 6" &&
         check "read of an INTEGER note" none "$("$NOTETEST" read)" &&
-        xprop -id "$w" -f _DESKSLIM_NOTE 32c -set _DESKSLIM_NOTE 5 &&
+        xprop -id "$w" -f "$NOTE_PROPERTY" 32c -set "$NOTE_PROPERTY" 5 &&
         check "read of one number" none "$("$NOTETEST" read)" || return 1
     # Another client's note on a narrowed window: the toggle widens it no
     # further than the monitor.
-    xprop -id "$w" -remove _DESKSLIM_NOTE
+    xprop -id "$w" -remove "$NOTE_PROPERTY"
     ends_in_time /TOGGLE && check "width after the toggle" 70 "$(width_of_inner "$w")" || return 1
-    xprop -id "$w" -f _DESKSLIM_NOTE 32c -set _DESKSLIM_NOTE "32767, 70" &&
+    xprop -id "$w" -f "$NOTE_PROPERTY" 32c -set "$NOTE_PROPERTY" "32767, 70" &&
         ends_in_time /TOGGLE && check "width after the forged note" 1024 "$(width_of_inner "$w")"
 }
 

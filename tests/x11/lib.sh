@@ -29,13 +29,18 @@ bounded_query() {
 
 rect_of() { x11_geometry "$1"; }
 
-# display_form openbox|bare: the scripts that run each test on a display of
-# its own, with openbox or with no window manager, take that word first:
-# LABEL is the word, WM the window manager or empty.
+# The X property that holds /TOGGLE's note on a window.
+NOTE_PROPERTY=_DESKSLIM_NOTE
+
+# display_form openbox|bare DESKSLIM TESTWINDOW ...: the first arguments of
+# the scripts that run each test on a display of its own, with openbox or
+# with no window manager: LABEL is the word, WM the window manager or empty.
 display_form() {
     LABEL=$1
     WM=$1
     [ "$WM" != bare ] || WM=
+    DESKSLIM=$2
+    TESTWINDOW=$3
 }
 
 # Starts a display of the form asked for (display_form).
@@ -176,6 +181,23 @@ narrows_keeping_corner() {
         check "lower-left corner" "$corner" "$(corner_of "$w")" &&
         check height "$height" "$(height_of "$w")" &&
         check "active window" "$w" "$(active_window)"
+}
+
+# narrows_the_older_of_two WIDTH MAKE_ACTIVE: of two windows, the older,
+# made the one the user works in by the command MAKE_ACTIVE WINDOW, is
+# narrowed to WIDTH and stays active; the other keeps its width.
+narrows_the_older_of_two() {
+    local older newer newerWidth
+    open_window 300 200 50 50 || return 1
+    older=$WIN
+    open_window 300 200 500 300 || return 1
+    newer=$WIN
+    newerWidth=$(width_of "$newer") || return 1
+    "$2" "$older" || return 1
+    run_deskslim || return 1
+    check "width of the older window" "$1" "$(width_of "$older")" &&
+        check "width of the newer window" "$newerWidth" "$(width_of "$newer")" &&
+        check "active window" "$older" "$(active_window)"
 }
 
 # Waits until the window manager has settled every test window still there.

@@ -8,7 +8,8 @@
 # WM is one of WM_NAMES (scripts/wm.sh). What the window manager itself does
 # to a window (a state it keeps or lacks) is allowed as its limit
 # below, and written in the README.
-set -uo pipefail
+set -euo pipefail
+. "$(dirname "$0")/../../scripts/sandbox.sh"
 WM=$1
 DESKSLIM=$2
 TESTWINDOW=$3
@@ -163,19 +164,7 @@ test_fullscreen() {
 }
 
 # The user works in the older of two windows: that one is narrowed.
-test_two_windows() {
-    local first second secondWidth
-    open_window 300 200 50 50 || return 1
-    first=$WIN
-    open_window 300 200 500 300 || return 1
-    second=$WIN
-    secondWidth=$(width_of "$second") || return 1
-    make_active "$first" || return 1
-    run_deskslim || return 1
-    check "width of the active window" "$STRIP_WIDTH" "$(width_of "$first")" &&
-        check "width of the other window" "$secondWidth" "$(width_of "$second")" &&
-        check "active window" "$first" "$(active_window)"
-}
+test_two_windows() { narrows_the_older_of_two "$STRIP_WIDTH" make_active; }
 
 # The user gave one of two terminals the focus (xdotool), and the other
 # stays on top: the one with the focus is narrowed. Where the window manager
@@ -230,7 +219,6 @@ test_size_increments() {
 cases=(test_narrow test_size test_restore test_maximized test_fullscreen test_two_windows
     test_focus_only test_static_gravity test_size_increments)
 
-on_exit stop_display
 x11_start "${SCREEN_WIDTH}x768" && wm_start "$WM" || exit 1
 # The pointer starts in the middle of the screen, where a window that opens
 # under it gets the focus from a window manager whose focus follows it

@@ -6,7 +6,8 @@
 #   monitors.sh WM DESKSLIM TESTWINDOW
 # WM: a name of scripts/wm.sh, none, or xinerama (no window manager, and
 # Xinerama heads instead of RandR monitors).
-set -uo pipefail
+set -euo pipefail
+. "$(dirname "$0")/../../scripts/sandbox.sh"
 WM=$1
 LABEL=$1
 DESKSLIM=$2
@@ -87,7 +88,6 @@ test_xinerama_heads() {
         restore_case "on the second head only" 1300 400 1920 0
 }
 
-on_exit stop_display
 if [ "$WM" = xinerama ]; then
     WM=
     cases=(test_xinerama_heads)

@@ -3,16 +3,14 @@
 # no window manager, one display for each test, judged with standard X
 # clients.
 #   run.sh openbox|bare DESKSLIM TESTWINDOW [TEST...]
-set -uo pipefail
+set -euo pipefail
+. "$(dirname "$0")/../../scripts/sandbox.sh"
 . "$(dirname "$0")/lib.sh"
-display_form "$1"
-DESKSLIM=$2
-TESTWINDOW=$3
+display_form "$@"
 shift 3
 ONLY=("$@")
 
 WORK=$(mktemp -d) # logs of the windows' events
-on_exit 'stop_display; rm -rf "$WORK"'
 
 # The inner widths the window went through, from its ConfigureNotify events.
 # xev is listening once it reports a property the test sets.
@@ -67,20 +65,10 @@ test_narrow_mode_passes_through_10px() {
 
 # The window with the keyboard focus is the target, with or without a
 # window manager, even when another is on top.
-test_targets_the_focused_window() {
-    local low high highWidth
-    open_window 300 200 50 50 || return 1
-    low=$WIN
-    open_window 300 200 500 300 || return 1
-    high=$WIN
-    highWidth=$(width_of "$high") || return 1
-    xdotool windowfocus "$low" 2>/dev/null
-    wait_until 2 is_active "$low" || check "focused window before" "$low" "$(active_window)" ||
-        return 1
-    run_deskslim || return 1
-    check "target width" 70 "$(width_of "$low")" &&
-        check "other width" "$highWidth" "$(width_of "$high")" &&
-        check "active window" "$low" "$(active_window)"
+test_targets_the_focused_window() { narrows_the_older_of_two 70 focus_only; }
+focus_only() {
+    xdotool windowfocus "$1" 2>/dev/null
+    wait_until 2 is_active "$1" || check "focused window before" "$1" "$(active_window)"
 }
 
 # Qt sets static gravity: a size keeps the lower-left corner all the same,

@@ -3,19 +3,16 @@
 # displays, with openbox and with no window manager, judged with xwininfo
 # and xprop. The toggle's note lives in a private runtime folder.
 #   toggle.sh openbox|bare DESKSLIM TESTWINDOW VERSION [TEST...]
-set -uo pipefail
+set -euo pipefail
+. "$(dirname "$0")/../../scripts/sandbox.sh"
 . "$(dirname "$0")/lib.sh"
-display_form "$1"
-DESKSLIM=$2
-TESTWINDOW=$3
+display_form "$@"
 VERSION=$4
 shift 4
 ONLY=("$@")
 
-RUNTIME=$(mktemp -d)
-export XDG_RUNTIME_DIR=$RUNTIME
+RUNTIME=$XDG_RUNTIME_DIR # the sandbox's own
 RUN_PIDS=() # the runs of a round started together
-on_exit 'stop_pids "${RUN_PIDS[@]}"; stop_display; rm -rf "$RUNTIME"'
 
 # toggle_to WINDOW WIDTH CORNER [ARGS...]: one toggle, to the width given,
 # the corner kept.
@@ -92,7 +89,7 @@ test_other_windows_keep_their_own_note() {
 # of zeros is none).
 note_of() {
     local note
-    note=$(xprop -id "$1" _DESKSLIM_NOTE 2>/dev/null | sed -n 's/.*(CARDINAL) = //p')
+    note=$(xprop -id "$1" "$NOTE_PROPERTY" 2>/dev/null | sed -n 's/.*(CARDINAL) = //p')
     [ -n "$note" ] && [ "$note" != "0, 0" ] || note=none
     echo "$note"
 }
