@@ -5,9 +5,10 @@
 
 # The window managers the tests know, and the Debian packages behind them
 # (kwin-style-breeze is KWin's decoration: without it KWin draws no frame).
-WM_NAMES=(openbox xfwm4 fluxbox icewm jwm fvwm3 metacity kwin i3 awesome twm cwm evilwm)
+WM_NAMES=(openbox xfwm4 fluxbox icewm jwm fvwm3 metacity kwin i3 awesome twm cwm evilwm
+    enlightenment)
 WM_PACKAGES=(openbox xfwm4 fluxbox icewm jwm fvwm3 metacity kwin-x11 kwin-style-breeze i3-wm
-    awesome twm cwm evilwm dbus-daemon wmctrl x11-xserver-utils xterm)
+    awesome twm cwm evilwm enlightenment dbus-daemon wmctrl x11-xserver-utils xterm)
 
 # Writes what a window manager needs in its fresh home before it starts.
 wm_prepare_home() { # wm_prepare_home NAME HOME
@@ -51,6 +52,13 @@ wm_command() { # wm_command NAME
     twm) echo twm ;;
     cwm) echo cwm ;;
     evilwm) echo evilwm -fn fixed ;;
+    # The system's "standard" profile, copied into the fresh home: the
+    # default one starts a first-run wizard. enlightenment itself refuses
+    # to start but through its launcher.
+    enlightenment) echo E_CONF_PROFILE=standard enlightenment_start ;;
+    # Not in the matrix: the desktop benchmark times it (its packages are
+    # there). Its settings in memory, none written.
+    marco) echo GSETTINGS_BACKEND=memory marco --sm-disable --no-composite ;;
     *) return 1 ;;
     esac
 }
