@@ -483,30 +483,33 @@ bool Handle(const xcb_generic_event_t* event) {
     }
 }
 
+// True when option is one of the words that set a flag, which it sets.
+bool TakeFlag(const char* option) {
+    const struct {
+        const char* word;
+        bool* flag;
+    } flags[] = {
+        {"ewmh", &ewmh},       {"moveresize", &moveResize},   {"reparent", &reparent},
+        {"gravity", &gravity}, {"refuse", &refuse},           {"clients", &listsClients},
+        {"canvas", &canvas},   {"override", &overrideFrames}, {"requests", &printsRequests}};
+    for (const auto& f : flags) {
+        if (strcmp(option, f.word) == 0) {
+            *f.flag = true;
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     int fillers = 0;
     for (int i = 1; i < argc; i++) {
-        if (strcmp(argv[i], "ewmh") == 0) {
-            ewmh = true;
-        } else if (strcmp(argv[i], "moveresize") == 0) {
-            moveResize = true;
-        } else if (strcmp(argv[i], "reparent") == 0) {
-            reparent = true;
-        } else if (strcmp(argv[i], "gravity") == 0) {
-            gravity = true;
-        } else if (strcmp(argv[i], "refuse") == 0) {
-            refuse = true;
-        } else if (strcmp(argv[i], "clients") == 0) {
-            listsClients = true;
-        } else if (strcmp(argv[i], "canvas") == 0) {
-            canvas = true;
-        } else if (strcmp(argv[i], "override") == 0) {
-            overrideFrames = true;
-        } else if (strcmp(argv[i], "requests") == 0) {
-            printsRequests = true;
-        } else if (strncmp(argv[i], "stacking=", 9) == 0) {
+        if (TakeFlag(argv[i])) {
+            continue;
+        }
+        if (strncmp(argv[i], "stacking=", 9) == 0) {
             stacking = argv[i] + 9;
         } else if (sscanf(argv[i], "fillers=%d", &fillers) != 1 &&
                    sscanf(argv[i], "minframe=%d", &minFrame) != 1 &&

@@ -467,16 +467,22 @@ framed() { # framed CLIENT: the window manager's viewable frame holds it
         xwininfo -id "$frame" | grep -q IsViewable
 }
 
+# open_framed WIDTH HEIGHT X Y [OPTION...]: open_window, and a wait until
+# the window manager has framed it; CLIENT and FRAME are the two.
+open_framed() {
+    open_window "$@" || return 1
+    CLIENT=$WIN
+    wait_until 5 framed "$CLIENT" || { echo "    the window was not framed"; return 1; }
+    FRAME=$(parent_of "$CLIENT")
+}
+
 # A window manager that takes a request's position as the inside's (as
 # Enlightenment does) puts a frame moved there 20 px higher, its title
 # bar's height: deskslim asks once more, so the bottom edge stays. The
 # frame of a window 400x300 at 500,100 is 400x320 there.
 case_position_taken_as_the_inside() {
-    x11_start && start_fakewm reparent || return 1
-    open_window 400 300 500 100 || return 1
-    local client=$WIN frame
-    wait_until 5 framed "$client"
-    frame=$(parent_of "$client")
+    x11_start && start_fakewm reparent && open_framed 400 300 500 100 || return 1
+    local frame=$FRAME
     run_told /RESTORE && settle_windows &&
         check "frame after /RESTORE" "0 100 1024 320" "$(inner_of "$frame")" &&
         check_told "its inside where the frame was asked" &&
@@ -494,9 +500,8 @@ case_canvas_focused() {
     local canvas
     canvas=$(printf '0x%x' "$(xdotool getwindowfocus)")
     check "canvas" "0 0 1024 768" "$(inner_of "$canvas")" || return 1
-    open_window 400 300 500 100 || return 1
-    local client=$WIN
-    wait_until 5 framed "$client"
+    open_framed 400 300 500 100 || return 1
+    local client=$CLIENT
     run_told && check_told "the topmost normal window shown" &&
         check "the client narrowed" 70 "$(width_of_inner "$client")" &&
         check "canvas" "0 0 1024 768" "$(inner_of "$canvas")"
@@ -504,11 +509,8 @@ case_canvas_focused() {
 
 # Where nothing moves, no position is named: the frame stays where it is.
 case_reparenting_without_ewmh() {
-    x11_start && start_fakewm reparent || return 1
-    open_window 400 300 0 100 || return 1
-    local client=$WIN frame
-    wait_until 5 framed "$client"
-    frame=$(parent_of "$client")
+    x11_start && start_fakewm reparent && open_framed 400 300 0 100 || return 1
+    local client=$CLIENT frame=$FRAME
     check "frame before" "0 100 400 320" "$(inner_of "$frame")" || return 1
     ends_in_time /SIZE:120 && check "frame after /SIZE:120" "0 100 120 320" "$(inner_of "$frame")" &&
         check "client after /SIZE:120" "0 120 120 300" "$(inner_of "$client")" &&
@@ -525,11 +527,9 @@ case_reparenting_without_ewmh() {
 case_gravity_in_configure() {
     local gravity sized narrowed restored
     while read -r gravity sized narrowed restored; do
-        x11_start && start_fakewm reparent gravity || return 1
-        open_window 400 300 500 100 "gravity=$gravity" || return 1
-        local client=$WIN frame
-        wait_until 5 framed "$client"
-        frame=$(parent_of "$client")
+        x11_start && start_fakewm reparent gravity &&
+            open_framed 400 300 500 100 "gravity=$gravity" || return 1
+        local frame=$FRAME
         check "gravity $gravity: frame before" "500 100 400 320" "$(inner_of "$frame")" &&
             ends_in_time /SIZE:300 && check "gravity $gravity: /SIZE:300" "${sized//,/ }" "$(inner_of "$frame")" &&
             ends_in_time && check "gravity $gravity: narrowed" "${narrowed//,/ }" "$(inner_of "$frame")" &&
@@ -551,11 +551,8 @@ TABLE
 # arguments, then the frame and the client after each run, one after the
 # other on one window, 400x300 at the left edge.
 case_minimum_frame_width() {
-    x11_start && start_fakewm reparent minframe=307 || return 1
-    open_window 400 300 0 100 || return 1
-    local client=$WIN frame args framed inside
-    wait_until 5 framed "$client"
-    frame=$(parent_of "$client")
+    x11_start && start_fakewm reparent minframe=307 && open_framed 400 300 0 100 || return 1
+    local client=$CLIENT frame=$FRAME args framed inside
     while read -r args framed inside; do
         # shellcheck disable=SC2086 # "-" is no argument
         ends_in_time ${args//-/} && check "frame after deskslim $args" "${framed//,/ }" "$(inner_of "$frame")" &&
