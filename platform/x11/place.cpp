@@ -13,8 +13,12 @@
 // gravity: it names the reference point of the client's own, and only when
 // a size alone would not leave the frame where wanted, since window
 // managers disagree on what a position means there (Enlightenment, twm and
-// cwm take it as the inside's). After a state was left, both name the
-// position. Every wait is bounded; nothing here ends the process.
+// cwm take it as the inside's; one whose inside lands where the frame was
+// asked is asked once more, moved back). After a state was left, both name
+// the position. A step is confirmed by the size the window settles at; a
+// size is asked in the window's own increments, and a frame that is right
+// already is asked for nothing. Every wait is bounded; nothing here ends
+// the process.
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -624,10 +628,10 @@ bool PlaceWindow(const DeskRect& outer) {
         }
     }
     // A frame not where asked may still be on its way there: it is measured
-    // again as the window manager moves it on. One that takes a request's position as the inside's
-    // (Enlightenment) leaves the inside where the frame was asked, the
-    // frame off by its decoration: it is asked once more, moved that much
-    // the other way.
+    // again as the window manager moves it on. One that takes a request's
+    // position as the inside's (Enlightenment) leaves the inside where the
+    // frame was asked, the frame off by its decoration: it is asked once
+    // more, moved that much the other way.
     if (!SettleWhereAsked(outer, &after)) {
         return false;
     }
