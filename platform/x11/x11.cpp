@@ -7,7 +7,8 @@
 // run's display, platform/xserver/, its atoms and window manager, checked
 // properties), target.cpp (which window), measure.cpp (where it is),
 // place.cpp (resizing and activating it), monitors.cpp (the monitor that
-// holds it), workarea.cpp (the part of that monitor the docks leave free),
+// holds it), workarea.cpp (the part of that monitor the docks leave free,
+// or the window manager's work area where no dock names a strut),
 // describe.cpp (the target in a few words). Every operation fails quietly
 // when there is no connection or the window has gone; nothing ever ends
 // the process or waits past the run's deadline.
