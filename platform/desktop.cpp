@@ -216,22 +216,19 @@ bool QueryFramePart(HWND hwnd, SWP* swp) {
     }
 }
 
-// A frame widened past the desktop window's right edge moves left just
-// enough to end there, never past the desktop window's left edge and never
-// to the right; its bottom edge stays.
-void KeepWidenedFrameIn(DeskRect* want, const DeskRect& was) {
+// A frame that a size leaves at least as wide as it was before the run
+// (restored, widened) lies inside the desktop window from side to side,
+// moved across as little as it takes; its bottom edge stays. A narrowed
+// frame keeps its place.
+void KeepWideFrameWithin(DeskRect* want) {
     DeskRect area = {};
-    if (want->width <= was.width || !DesktopArea(&area)) {
+    if (!session.hasStart || want->width < session.start.width || !DesktopArea(&area)) {
         return;
     }
-    int64_t overflow = int64_t{want->x} + want->width - (int64_t{area.x} + area.width);
-    if (overflow > 0) {
-        want->x =
-            DeskClamp(std::max<int64_t>(want->x - overflow, area.x), -kDeskMaxExtent, want->x);
-    }
+    want->x = DeskLeftWithin(*want, area);
 }
 
-// Sizes keep the frame's lower-left corner (a widened frame stays within the
+// Sizes keep the frame's lower-left corner (a wide frame stays within the
 // desktop window); a move puts that corner at (x, y) in the desktop window.
 bool AskPlace(int32_t x, int32_t y, int32_t cx, int32_t cy, uint32_t flags) {
     DeskFrame frame = {};
@@ -251,7 +248,7 @@ bool AskPlace(int32_t x, int32_t y, int32_t cx, int32_t cy, uint32_t flags) {
         want.height = DeskClamp(cy, 1, kDeskMaxExtent);
     }
     if ((flags & (SWP_SIZE | SWP_MOVE)) == SWP_SIZE) {
-        KeepWidenedFrameIn(&want, frame.outer);
+        KeepWideFrameWithin(&want);
     }
     want.y = DeskCoordinate(static_cast<int64_t>(bottom) - want.height);
     TellRect("frame: is", frame.outer);
@@ -271,8 +268,13 @@ bool AskPlace(int32_t x, int32_t y, int32_t cx, int32_t cy, uint32_t flags) {
     session.hasFrame = placed;
     session.frame = confirmed;
     session.placedWidth = placed ? confirmed.outer.width : session.placedWidth;
+    // Where the frame came out other than asked, the desktop may say why
+    // (the window's own limit); else it is the desktop's word.
     DeskFrame now = confirmed;
-    if (placed || (TellWanted() && MeasureFrame(&now))) {
+    const DeskRect& r = now.outer;
+    if (placed && memcmp(&r, &want, sizeof want) != 0 && why[0] != '\0') {
+        WinTell("frame: came out %dx%d at %d,%d: %s", r.width, r.height, r.x, r.y, why);
+    } else if (placed || (TellWanted() && MeasureFrame(&now))) {
         TellRect(memcmp(&now.outer, &want, sizeof want) == 0 ? "frame: confirmed"
                                                              : "frame: the desktop made it",
                  now.outer);
@@ -457,7 +459,8 @@ BOOL WinQueryFrameNote(HWND hwnd, FRAMENOTE* note) {
                      ? session.desktop->readNote(&kept) != 0
                      : NoteFileRead(session.desktop->name, session.targetId, &kept);
     if (!found || !DeskNoteIsValid(kept)) {
-        WinTell(found ? "note: ignored, it holds no widths a frame can have" : "note: none");
+        bool none = !found || DeskNoteIsNone(kept); // a note forgotten is none
+        WinTell(none ? "note: none" : "note: ignored, it holds no widths a frame can have");
         return 0;
     }
     // Any program of the session can write the note: the width it gives

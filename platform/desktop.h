@@ -41,6 +41,19 @@ typedef struct DeskFrame {
     DeskRect inner;
 } DeskFrame;
 
+/* The left edge that puts frame inside area from side to side, moved as
+ * little as it takes: left when it would reach past the area's right edge,
+ * right when it starts left of its left edge, and to the left edge when it
+ * is wider than the area. What the frame holds is all the user sees of the
+ * window: a compositor's decoration around an X client is counted in it
+ * (platform/x11/xwayland.cpp). */
+constexpr int32_t DeskLeftWithin(const DeskRect& frame, const DeskRect& area) {
+    int64_t least = area.x;
+    int64_t most = int64_t{area.x} + area.width - frame.width;
+    return DeskClamp(std::clamp<int64_t>(frame.x, least, std::max(least, most)), -kDeskMaxExtent,
+                     kDeskMaxExtent);
+}
+
 /* One kind of desktop. Each operation is bounded by the run's deadline
  * (platform/deadline.h) and reports failure rather than waiting past it;
  * it gives the reason of a failure with TellWhy (platform/tell.h), and the

@@ -136,6 +136,21 @@ bool TellWhy(const char* format, ...) {
     return false;
 }
 
+void TellFrameStep(const char* format, ...) {
+    if (!telling) {
+        return;
+    }
+    char step[sizeof why];
+    va_list arguments;
+    va_start(arguments, format);
+    // NOLINTNEXTLINE(clang-analyzer-valist.Uninitialized): va_start is right above
+    int told = vsnprintf(step, sizeof step, format, arguments);
+    va_end(arguments);
+    if (told >= 0) {
+        WinTell("frame: %s", step);
+    }
+}
+
 const char* TellTakeWhy() {
     static char taken[sizeof why];
     memcpy(taken, why, sizeof why);

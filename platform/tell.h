@@ -1,7 +1,8 @@
 // What the platform layer tells under --verbose. The lines themselves go
 // through WinTell (platform/pm.h); a desktop gives only the reason behind
 // the outcome of an operation ("no socket named"), which the forwarding
-// layer tells together with the step (platform/desktop.cpp).
+// layer tells together with the step (platform/desktop.cpp), and the steps
+// of its own that placing a frame took.
 #ifndef DESKSLIM_PLATFORM_TELL_H
 #define DESKSLIM_PLATFORM_TELL_H
 
@@ -22,5 +23,14 @@ bool TellWhy(const char* format, ...)
 
 /* The reason given since the last call, or the empty string; forgets it. */
 const char* TellTakeWhy();
+
+/* A step of its own that placing the frame took on the way (leaving a
+ * maximized state, a request made once more), told at once as a line on
+ * the frame. printf-style. */
+void TellFrameStep(const char* format, ...)
+#if defined(__GNUC__)
+    __attribute__((format(printf, 1, 2)))
+#endif
+    ;
 
 #endif

@@ -11,6 +11,11 @@
 #    machine's /tmp (its working folder, its arguments) stays there, its
 #    top folder below /tmp mounted at its path (it can be emptied, not
 #    removed);
+#  - a private /run (a tmpfs): the machine's system bus and services (its
+#    power and session managers, which a desktop's shutdown button asks)
+#    are out of reach, and an empty acpid.socket stands for the ACPI
+#    daemon, whose socket Enlightenment looks for, opening an error dialog
+#    that takes the focus when there is none;
 #  - a clean environment: the locale, PATH, TERM, TZ, the sanitizers'
 #    options, the run's mark (DESKSLIM_TEST_RUN), LIST_TESTS and the
 #    variables SANDBOX_KEEP names, with DESKSLIM_SANDBOX set inside.
@@ -46,6 +51,9 @@ sandbox_init() {
         mount --no-canonicalize --rbind "/proc/$$/fd/$host/$entry" "/tmp/$entry"
     done
     exec {host}<&-
+    mount -t tmpfs -o mode=755,nosuid,nodev sandbox /run
+    mkdir -m 1777 /run/lock
+    : >/run/acpid.socket
     cd "$PWD"
     mkdir -m 0700 /tmp/home /tmp/runtime
     mkdir -p /tmp/home/.config /tmp/home/.cache /tmp/home/.local/share /tmp/home/.local/state

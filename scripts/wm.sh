@@ -5,9 +5,10 @@
 
 # The window managers the tests know, and the Debian packages behind them
 # (kwin-style-breeze is KWin's decoration: without it KWin draws no frame).
-WM_NAMES=(openbox xfwm4 fluxbox icewm jwm fvwm3 metacity kwin i3 awesome twm cwm evilwm)
+WM_NAMES=(openbox xfwm4 fluxbox icewm jwm fvwm3 metacity kwin i3 awesome twm cwm evilwm
+    enlightenment)
 WM_PACKAGES=(openbox xfwm4 fluxbox icewm jwm fvwm3 metacity kwin-x11 kwin-style-breeze i3-wm
-    awesome twm cwm evilwm dbus-daemon wmctrl x11-xserver-utils xterm)
+    awesome twm cwm evilwm enlightenment dbus-daemon wmctrl x11-xserver-utils xterm)
 # Those of today's X11 desktops in Debian 13, which its stage runs (GNOME on
 # Xorg is still packaged there); marco and muffin stop without their
 # settings daemons' schemas.
@@ -57,10 +58,16 @@ wm_command() { # wm_command NAME
     twm) echo twm ;;
     cwm) echo cwm ;;
     evilwm) echo evilwm -fn fixed ;;
-    marco) echo marco --no-composite --sm-disable ;;
-    muffin) echo env XDG_SESSION_TYPE=x11 muffin ;;
+    # The system's "standard" profile, copied into the fresh home: the
+    # default one starts a first-run wizard. enlightenment itself refuses
+    # to start but through its launcher.
+    enlightenment) echo E_CONF_PROFILE=standard enlightenment_start ;;
+    # Debian 13's stage runs these; the desktop benchmark times marco on
+    # Debian 12 too. Its settings in memory, none written.
+    marco) echo GSETTINGS_BACKEND=memory marco --sm-disable --no-composite ;;
+    muffin) echo XDG_SESSION_TYPE=x11 muffin ;;
     mutter) echo mutter --x11 ;;
-    gnome-shell) echo env XDG_CURRENT_DESKTOP=GNOME gnome-shell --x11 ;;
+    gnome-shell) echo XDG_CURRENT_DESKTOP=GNOME gnome-shell --x11 ;;
     *) return 1 ;;
     esac
 }

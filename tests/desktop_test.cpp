@@ -243,11 +243,11 @@ TEST_F(DesktopCoordinates, QueriesFlipTheDesktopsRectanglesIntoPm) {
     }
 }
 
-// A resize keeps the frame's lower-left corner, but a frame widened past the
-// desktop window's right edge moves left just enough, never past its left
-// edge and never right; a move puts that corner at (x, y) of the desktop
-// window. Whatever is asked stays within the extent limit, and sizes at 1
-// or more.
+// A resize keeps the frame's lower-left corner, but a frame at least as
+// wide as before lies inside the desktop window from side to side, moved
+// across as little as it takes (a narrowed one stays where it is); a move
+// puts that corner at (x, y) of the desktop window. Whatever is asked stays
+// within the extent limit, and sizes at 1 or more.
 TEST_F(DesktopCoordinates, PlacingTheFrameKeepsOrMovesItsLowerLeftCorner) {
     constexpr int32_t kMax = 32767;
     struct Case {
@@ -345,14 +345,46 @@ TEST_F(DesktopCoordinates, PlacingTheFrameKeepsOrMovesItsLowerLeftCorner) {
          300,
          SWP_SIZE,
          {50, 200, 600, 300}},
-        {"widened from left of the desktop window: never moved right",
+        {"widened wider than the desktop window from left of it: at its left edge",
          {150, 0, 400, 768},
          0,
          0,
          500,
          300,
          SWP_SIZE,
-         {100, 200, 500, 300}},
+         {150, 200, 500, 300}},
+        {"restored from under a panel on the left: moved right out of it",
+         {140, 0, 884, 768},
+         0,
+         0,
+         884,
+         300,
+         SWP_SIZE,
+         {140, 200, 884, 300}},
+        {"widened from a monitor on the left: moved right onto its own",
+         {300, 0, 1280, 768},
+         0,
+         0,
+         1000,
+         300,
+         SWP_SIZE,
+         {300, 200, 1000, 300}},
+        {"as wide as before, partly left of the desktop window: moved in",
+         {150, 0, 874, 768},
+         0,
+         0,
+         400,
+         300,
+         SWP_SIZE,
+         {150, 200, 400, 300}},
+        {"narrowed while left of the desktop window: kept",
+         {150, 0, 874, 768},
+         0,
+         0,
+         70,
+         300,
+         SWP_SIZE,
+         {100, 200, 70, 300}},
         {"widened within the desktop window: kept",
          {0, 0, 1024, 768},
          0,

@@ -52,6 +52,7 @@ constexpr const char* kAtomNames[kAtomCount] = {
     "_NET_CLIENT_LIST",
     "_NET_WM_STRUT",
     "_NET_WM_STRUT_PARTIAL",
+    "_NET_WORKAREA",
     "_NET_WM_NAME",
     "WM_STATE",
     "WM_NORMAL_HINTS",

@@ -31,12 +31,13 @@ SizeHints ReadSizeHints(const Property& hints) {
         bool given = hints.count > index && (hints.values[0] & flag) != 0;
         return given ? static_cast<int32_t>(hints.values[index]) : 0;
     };
-    SizeHints h = {field(kMinSize, 5), field(kMinSize, 6),    field(kMaxSize, 7),
-                   field(kMaxSize, 8), field(kResizeInc, 10), field(kBaseSize, 16),
-                   kNorthWest};
+    SizeHints h = {field(kMinSize, 5),   field(kMinSize, 6),   field(kMaxSize, 7),
+                   field(kMaxSize, 8),   field(kResizeInc, 9), field(kResizeInc, 10),
+                   field(kBaseSize, 15), field(kBaseSize, 16), kNorthWest};
     // ICCCM: without a base size, the minimum size stands for it.
-    if ((hints.count <= 16 || (hints.values[0] & kBaseSize) == 0) && h.minHeight >= 1) {
-        h.baseHeight = h.minHeight;
+    if (hints.count <= 16 || (hints.values[0] & kBaseSize) == 0) {
+        h.baseWidth = std::max(h.minWidth, 0);
+        h.baseHeight = std::max(h.minHeight, 0);
     }
     uint32_t gravity = static_cast<uint32_t>(field(kWinGravity, 17));
     h.gravity = gravity >= kNorthWest && gravity <= kStatic ? gravity : kNorthWest;

@@ -208,6 +208,21 @@ DeskRect X11WorkArea(const DeskRect& monitor, int32_t screenWidth, int32_t scree
             static_cast<int32_t>(end[0] - first[0]), static_cast<int32_t>(end[1] - first[1])};
 }
 
+DeskRect X11WorkAreaWithin(const DeskRect& monitor, const uint32_t (&workArea)[4]) {
+    // The values are unsigned 32-bit: read them as such, not as coordinates.
+    int64_t left = std::max<int64_t>(monitor.x, workArea[0]);
+    int64_t top = std::max<int64_t>(monitor.y, workArea[1]);
+    int64_t right =
+        std::min<int64_t>(int64_t{monitor.x} + monitor.width, int64_t{workArea[0]} + workArea[2]);
+    int64_t bottom =
+        std::min<int64_t>(int64_t{monitor.y} + monitor.height, int64_t{workArea[1]} + workArea[3]);
+    if (left >= right || top >= bottom) {
+        return monitor;
+    }
+    return {static_cast<int32_t>(left), static_cast<int32_t>(top),
+            static_cast<int32_t>(right - left), static_cast<int32_t>(bottom - top)};
+}
+
 int X11MonitorFromReply(X11MonitorReply kind, const void* reply, size_t size, const DeskRect* frame,
                         DeskRect* monitor) {
     Choice choice = {frame, {}, 0, false, false, false};

@@ -56,4 +56,9 @@ X11Strut X11StrutAcross(const uint32_t (&widths)[4], int32_t screenWidth, int32_
 DeskRect X11WorkArea(const DeskRect& monitor, int32_t screenWidth, int32_t screenHeight,
                      const X11Strut* struts, size_t count);
 
+// The part of monitor within a window manager's work area (_NET_WORKAREA:
+// x, y, width and height, one rectangle across all monitors); the monitor
+// itself when the two do not meet.
+DeskRect X11WorkAreaWithin(const DeskRect& monitor, const uint32_t (&workArea)[4]);
+
 #endif

@@ -13,13 +13,18 @@
 // gravity: it names the reference point of the client's own, and only when
 // a size alone would not leave the frame where wanted, since window
 // managers disagree on what a position means there (Enlightenment, twm and
-// cwm take it as the inside's). After a state was left, both name the
-// position. Every wait is bounded; nothing here ends the process.
+// cwm take it as the inside's; one whose inside lands where the frame was
+// asked is asked once more, moved back). After a state was left, both name
+// the position. A step is confirmed by the size the window settles at; a
+// size is asked in the window's own increments, and a frame that is right
+// already is asked for nothing. Every wait is bounded; nothing here ends
+// the process.
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
 #include "platform/deadline.h"
+#include "platform/tell.h"
 #include "platform/x11/x11.h"
 
 namespace {
@@ -133,12 +138,25 @@ bool LeaveFillingStates(const WindowStates& states) {
     return left;
 }
 
+// A new size rounded down to the window's increments above its base (a
+// terminal's cells), as the window manager would round it, never below the
+// least size: the frame is then placed from the size the window will get,
+// and a size the window already has is seen to be one.
+int32_t RoundToIncrements(int32_t size, int32_t now, int32_t base, int32_t increment,
+                          int32_t least) {
+    int64_t above = int64_t{size} - std::max(base, 0);
+    if (size == now || increment < 2 || above < increment) {
+        return size;
+    }
+    auto rounded = static_cast<int32_t>(size - above % increment);
+    return rounded >= least ? rounded : size;
+}
+
 // The window's own limits. They may set the width; the height is the one
-// the window has, so they never take it past what it was. A new height is
-// rounded down to the window's increments (a terminal's rows), as the
-// window manager will round it, so that the frame can be placed from the
-// height it gets.
-void ApplySizeHints(const SizeHints& h, int32_t heightNow, int32_t* width, int32_t* height) {
+// the window has, so they never take it past what it was. Both are rounded
+// down to the window's increments.
+void ApplySizeHints(const SizeHints& h, int32_t widthNow, int32_t heightNow, int32_t* width,
+                    int32_t* height) {
     int32_t asked = *height;
     if (h.maxWidth >= 1) {
         *width = std::min(*width, h.maxWidth);
@@ -152,16 +170,15 @@ void ApplySizeHints(const SizeHints& h, int32_t heightNow, int32_t* width, int32
     if (h.minHeight >= 1 && asked < h.minHeight) {
         *height = std::min(h.minHeight, std::max(asked, heightNow));
     }
-    int64_t above = int64_t{*height} - std::max(h.baseHeight, 0);
-    if (*height != heightNow && h.heightIncrement >= 2 && above >= h.heightIncrement) {
-        *height = static_cast<int32_t>(*height - above % h.heightIncrement);
-    }
+    *width = RoundToIncrements(*width, widthNow, h.baseWidth, h.widthIncrement, h.minWidth);
+    *height = RoundToIncrements(*height, heightNow, h.baseHeight, h.heightIncrement, h.minHeight);
 }
 
-// The size the window's ConfigureNotify events showed: none, one the window
-// manager chose instead of the one asked (a limit, increments), or the one
-// asked.
-enum class SizeShown { none, another, asked };
+// The size the window's ConfigureNotify events showed since a request:
+// none, only the size it had before (a window manager's answer that
+// changed nothing, or nothing yet), one the window manager chose instead
+// of the one asked (a limit), or the one asked.
+enum class SizeShown { none, unchanged, another, asked };
 
 // What the events showed while a change was waited for: the size, the last
 // ConfigureNotify the server sent of the client and of its frame window
@@ -203,14 +220,19 @@ void Note(const xcb_generic_event_t* event, Shown* shown) {
     }
 }
 
-// Waits, within a bound, for the ConfigureNotify that shows the window at
-// the asked size. A different size (the window manager's word) ends the
-// wait soon after, unless the window manager is busy (patient: it may still
-// be putting the window back where it was, and is given as long as for
-// leaving a state); so does the window's end or the connection's.
-// Those of the events that came with it are taken in too (the frame
-// window's change may come just after the client's).
-Shown AwaitSize(unsigned int request, int32_t width, int32_t height, bool patient) {
+// Waits, within a bound, for the ConfigureNotify since the request that
+// shows the window at the asked size (a move alone: at the size it has).
+// One that shows the size the window had before is no answer yet: a busy
+// window manager acknowledges a request at once, as the window is, and
+// carries it out later, so the wait goes on for the window's settled size.
+// A different size (the window manager's word) ends the wait soon after,
+// unless the window manager is busy (patient: it may still be putting the
+// window back where it was, and is given as long as for leaving a state);
+// so does the window's end or the connection's. Those of the events that
+// came with it are taken in too (the frame window's change may come just
+// after the client's).
+Shown AwaitSize(unsigned int request, const Placement& before, int32_t width, int32_t height,
+                bool patient) {
     X11Count(X11_CONFIRMATION);
     Shown shown = {};
     shown.since = request;
@@ -218,11 +240,19 @@ Shown AwaitSize(unsigned int request, int32_t width, int32_t height, bool patien
     while (xcb_generic_event_t* event = X11Event(static_cast<int32_t>(end - DeadlineNowMs()))) {
         bool gone = IsEventFor(event, XCB_DESTROY_NOTIFY);
         Note(event, &shown);
-        if (IsEventFor(event, XCB_CONFIGURE_NOTIFY)) {
+        if (IsEventFor(event, XCB_CONFIGURE_NOTIFY) && event->full_sequence >= request) {
             auto* configure = reinterpret_cast<xcb_configure_notify_event_t*>(event);
             bool asked = configure->width == width && configure->height == height;
-            shown.size = asked ? SizeShown::asked : SizeShown::another;
-            end = patient ? end : std::min(end, DeadlineNowMs() + kSettleMs);
+            bool unchanged =
+                configure->width == before.innerWidth && configure->height == before.innerHeight;
+            if (asked) {
+                shown.size = SizeShown::asked;
+            } else if (unchanged) {
+                shown.size = shown.size == SizeShown::none ? SizeShown::unchanged : shown.size;
+            } else {
+                shown.size = SizeShown::another;
+                end = patient ? end : std::min(end, DeadlineNowMs() + kSettleMs);
+            }
         }
         free(event);
         if (gone) {
@@ -357,6 +387,15 @@ unsigned int RequestMoveResize(bool named, const Placement& now, const Wanted& w
 // for).
 enum class StateLeft { no, inTime, late };
 
+// The inside a step asked for, the one it would have asked for but for the
+// window's own limits, and the position it named (named: it did).
+struct Asked {
+    int32_t width, height;
+    int32_t unlimitedWidth, unlimitedHeight;
+    bool named;
+    int32_t x, y;
+};
+
 // Sends the request for the outer rectangle and waits for it to show. The
 // inside is the outer width less the decoration, but never narrower than
 // less the decoration measured before the run's first change: a frame that
@@ -364,9 +403,10 @@ enum class StateLeft { no, inTime, late };
 // limit rather than chased. After a state was left, the position is named
 // too, so that a window manager that restores the window's old place late
 // puts it where asked all the same; one that had not left it in time is
-// waited for patiently. Gives the inside width asked for, and in shown
-// what the events showed of a request for the size alone.
-int32_t Resize(const Placement& now, const DeskRect& outer, StateLeft stateLeft, Shown* shown) {
+// waited for patiently. A frame that has the asked size and place already
+// is asked for nothing. Gives in shown what the events showed of a request
+// for the size alone.
+Asked Resize(const Placement& now, const DeskRect& outer, StateLeft stateLeft, Shown* shown) {
     *shown = {};
     bool patient = stateLeft == StateLeft::late;
     const SizeHints& hints = now.hints;
@@ -374,7 +414,10 @@ int32_t Resize(const Placement& now, const DeskRect& outer, StateLeft stateLeft,
     Wanted wanted = {DeskClamp(outer.width - decorationWidth, 1, kDeskMaxExtent),
                      DeskClamp(int64_t{outer.height} - now.top - now.bottom, 1, kDeskMaxExtent),
                      {}};
-    ApplySizeHints(hints, now.innerHeight, &wanted.width, &wanted.height);
+    Asked asked = {0, 0, wanted.width, wanted.height, false, 0, 0};
+    ApplySizeHints(hints, now.innerWidth, now.innerHeight, &wanted.width, &wanted.height);
+    asked.width = wanted.width;
+    asked.height = wanted.height;
     // The frame's edges keep their distance from the visible frame's (the
     // client's shadow), and its decoration stays; the bottom edge is where
     // asked, whatever height the window gets.
@@ -389,40 +432,134 @@ int32_t Resize(const Placement& now, const DeskRect& outer, StateLeft stateLeft,
     bool sameSize = wanted.width == now.innerWidth && wanted.height == now.innerHeight;
     bool named = stateLeft != StateLeft::no || !SizeAloneWillDo(hints.gravity, now, wanted);
     if (sameSize && !named) {
-        return wanted.width;
+        return asked;
     }
-    // A move alone, asked of a window manager that is late, is waited for
-    // as a size is: by the ConfigureNotify it brings (those already queued
-    // came before it), so that the frame measured after is where it went.
-    bool awaitMove = sameSize && patient;
-    while (xcb_generic_event_t* event = awaitMove ? xcb_poll_for_event(x11.connection) : nullptr) {
-        free(event);
-    }
-    unsigned int request =
-        x11.canMoveResize ? RequestMoveResize(named || hints.gravity != kNorthWest, now, wanted)
-                          : RequestConfigure(named, now, wanted);
+    bool moveResizeNames = named || hints.gravity != kNorthWest;
+    asked.named = x11.canMoveResize ? moveResizeNames : named;
+    PositionFor(x11.canMoveResize ? kNorthWest : hints.gravity, now, wanted, &asked.x, &asked.y);
+    unsigned int request = x11.canMoveResize ? RequestMoveResize(moveResizeNames, now, wanted)
+                                             : RequestConfigure(named, now, wanted);
     // A window manager that advertises _NET_MOVERESIZE_WINDOW may still
-    // ignore it: then the plain request, once.
-    Shown events = {};
-    if (!sameSize) {
-        events = AwaitSize(request, wanted.width, wanted.height, patient);
-        if (events.size == SizeShown::none && x11.canMoveResize) {
-            request = RequestConfigure(named, now, wanted);
-            events = AwaitSize(request, wanted.width, wanted.height, patient);
-        }
-    } else if (awaitMove) {
-        AwaitSize(request, wanted.width, wanted.height, patient);
+    // ignore it: then the plain request, once. A move alone is waited for
+    // as a size is, by the ConfigureNotify it brings, so that the frame
+    // measured after is where it went.
+    Shown events = AwaitSize(request, now, wanted.width, wanted.height, patient);
+    if (events.size == SizeShown::none && x11.canMoveResize && !sameSize) {
+        request = RequestConfigure(named, now, wanted);
+        events = AwaitSize(request, now, wanted.width, wanted.height, patient);
     }
     if (!named) {
         *shown = events;
     }
-    return wanted.width;
+    return asked;
 }
 
 // Where the window is after a request: as its events showed, else as
 // measured.
 bool Confirm(const Placement& before, const Shown& shown, Placement* after) {
     return PlacementShown(before, shown, after) || MeasureWindow(after);
+}
+
+// True when a ConfigureNotify of the target came after the step that
+// confirmed where it is: a window manager that answered late moved it
+// since.
+bool ChangedSince() {
+    bool changed = false;
+    while (xcb_generic_event_t* event = xcb_poll_for_event(x11.connection)) {
+        const auto* configure = reinterpret_cast<const xcb_configure_notify_event_t*>(event);
+        changed = changed || ((event->response_type & 0x7F) == XCB_CONFIGURE_NOTIFY &&
+                              (configure->window == x11.client || configure->window == x11.frame));
+        free(event);
+    }
+    return changed;
+}
+
+const char* StatesNamed(const WindowStates& states) {
+    return states.maximizedAcross && states.fullscreen ? "maximized and fullscreen states"
+           : states.fullscreen                         ? "fullscreen state"
+                                                       : "maximized state";
+}
+
+// Asks the window manager to leave a state that fills the screen, and
+// tells how long that took.
+StateLeft LeaveStatesOf(const Placement& now) {
+    int64_t start = DeadlineNowMs();
+    bool left = LeaveFillingStates(now.states);
+    auto spent = static_cast<int>(DeadlineNowMs() - start);
+    if (left) {
+        TellFrameStep("left its %s in %d ms", StatesNamed(now.states), spent);
+    } else {
+        TellFrameStep("still in its %s after %d ms: sized all the same", StatesNamed(now.states),
+                      spent);
+    }
+    return left ? StateLeft::inTime : StateLeft::late;
+}
+
+// True when the frame's left or bottom edge is not where asked.
+bool IsOff(const DeskRect& visible, const DeskRect& outer) {
+    return visible.x != outer.x || Bottom(visible) != Bottom(outer);
+}
+
+// While the frame is not where asked, waits for the window manager to move
+// it on (fvwm3 moves it after sizing it): each ConfigureNotify of the target
+// has it measured again, until it is there or none comes for a moment,
+// within a bound. False when it can no longer be measured.
+bool SettleWhereAsked(const DeskRect& outer, Placement* after) {
+    int64_t last = DeadlineNowMs() + kConfirmMs;
+    int64_t end = DeadlineNowMs() + kSettleMs;
+    while (IsOff(VisibleFrameOf(*after).outer, outer)) {
+        xcb_generic_event_t* event = X11Event(static_cast<int32_t>(end - DeadlineNowMs()));
+        if (event == nullptr) {
+            return true;
+        }
+        bool moved =
+            IsEventFor(event, XCB_CONFIGURE_NOTIFY) ||
+            ((event->response_type & 0x7F) == XCB_CONFIGURE_NOTIFY &&
+             reinterpret_cast<const xcb_configure_notify_event_t*>(event)->window == x11.frame);
+        free(event);
+        if (moved) {
+            end = std::min(last, DeadlineNowMs() + kSettleMs);
+            if (!MeasureWindow(after)) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+// True when the inside came out at the size and the position the request
+// named for the frame: the window manager took that position as the
+// inside's (or as the client's border's).
+bool TookPositionAsInside(const Placement& after, const Asked& asked) {
+    bool atInside = after.innerX == asked.x && after.innerY == asked.y;
+    bool atBorder =
+        after.innerX - after.border == asked.x && after.innerY - after.border == asked.y;
+    return asked.named && after.innerWidth == asked.width && after.innerHeight == asked.height &&
+           (atInside || atBorder);
+}
+
+// True when size is unlimited rounded down to the increments.
+bool RoundedDown(int32_t size, int32_t unlimited, int32_t increment) {
+    return increment >= 2 && size < unlimited && unlimited - size < increment;
+}
+
+// Why the inside came out other than the outer rectangle asked for, where
+// it is the window's own doing (WM_NORMAL_HINTS): its least or largest
+// width, or its increments. Nothing when it is the window manager's.
+void TellOwnLimit(const Placement& after, const Asked& asked) {
+    const SizeHints& h = after.hints;
+    if (after.innerWidth != asked.width || after.innerHeight != asked.height) {
+        return;
+    }
+    if (h.minWidth >= 1 && asked.width == h.minWidth && asked.unlimitedWidth < h.minWidth) {
+        TellWhy("the window's own minimum width is %d (WM_NORMAL_HINTS)", h.minWidth);
+    } else if (h.maxWidth >= 1 && asked.width == h.maxWidth && asked.unlimitedWidth > h.maxWidth) {
+        TellWhy("the window's own maximum width is %d (WM_NORMAL_HINTS)", h.maxWidth);
+    } else if (RoundedDown(asked.width, asked.unlimitedWidth, h.widthIncrement)) {
+        TellWhy("the window's width goes in steps of %d px (WM_NORMAL_HINTS)", h.widthIncrement);
+    } else if (RoundedDown(asked.height, asked.unlimitedHeight, h.heightIncrement)) {
+        TellWhy("the window's height goes in steps of %d px (WM_NORMAL_HINTS)", h.heightIncrement);
+    }
 }
 
 } // namespace
@@ -432,10 +569,10 @@ bool PlaceWindow(const DeskRect& outer) {
         return false;
     }
     // The step starts where the last one was confirmed (or the target was
-    // measured), and is confirmed once the change shows: by its events, or
-    // by one measure.
+    // measured, or where a late answer to the last one put it), and is
+    // confirmed once the change shows: by its events, or by one measure.
     Placement now = x11.placement;
-    bool known = x11.hasPlacement;
+    bool known = x11.hasPlacement && !(x11.watched == x11.client && ChangedSince());
     x11.hasPlacement = false;
     if (!known && !MeasureWindow(&now)) {
         return false;
@@ -444,7 +581,7 @@ bool PlaceWindow(const DeskRect& outer) {
     bool fills = x11.ewmh && FillsScreen(now.states); // only a window manager takes a state away
     StateLeft stateLeft = StateLeft::no;
     if (fills) {
-        stateLeft = LeaveFillingStates(now.states) ? StateLeft::inTime : StateLeft::late;
+        stateLeft = LeaveStatesOf(now);
         if (!MeasureWindow(&now)) {
             return false;
         }
@@ -453,7 +590,7 @@ bool PlaceWindow(const DeskRect& outer) {
         x11.decorationWidth = now.left + now.right;
     }
     Shown shown = {};
-    int32_t asked = Resize(now, outer, stateLeft, &shown);
+    Asked asked = Resize(now, outer, stateLeft, &shown);
     Placement after = {};
     if (!Confirm(now, shown, &after)) {
         return false;
@@ -479,7 +616,7 @@ bool PlaceWindow(const DeskRect& outer) {
          again++) {
         int32_t decorationWidth = after.left + after.right;
         bool cameShort = VisibleFrameOf(after).outer.width < outer.width &&
-                         after.innerWidth == asked && decorationWidth < x11.decorationWidth;
+                         after.innerWidth == asked.width && decorationWidth < x11.decorationWidth;
         if (!cameShort) {
             break;
         }
@@ -490,6 +627,29 @@ bool PlaceWindow(const DeskRect& outer) {
             return false;
         }
     }
+    // A frame not where asked may still be on its way there: it is measured
+    // again as the window manager moves it on. One that takes a request's
+    // position as the inside's (Enlightenment) leaves the inside where the
+    // frame was asked, the frame off by its decoration: it is asked once
+    // more, moved that much the other way.
+    if (!SettleWhereAsked(outer, &after)) {
+        return false;
+    }
+    visible = VisibleFrameOf(after).outer;
+    if (IsOff(visible, outer) && TookPositionAsInside(after, asked)) {
+        DeskRect moved = {DeskCoordinate(int64_t{outer.x} * 2 - visible.x),
+                          DeskCoordinate(int64_t{outer.y} + Bottom(outer) - Bottom(visible)),
+                          outer.width, outer.height};
+        TellFrameStep(
+            "put at %d,%d, its inside where the frame was asked: asked once more at %d,%d",
+            visible.x, visible.y, moved.x, Bottom(moved) - visible.height);
+        now = after;
+        Resize(now, moved, StateLeft::no, &shown);
+        if (!Confirm(now, shown, &after)) {
+            return false;
+        }
+    }
+    TellOwnLimit(after, asked);
     xcb_flush(x11.connection);
     x11.placement = after;
     x11.hasPlacement = !X11Broken();

@@ -3,10 +3,11 @@
 // can see on the current desktop; else the window manager's active window
 // when it is one; otherwise, but in a Wayland session (xwayland.cpp), the
 // topmost such window in the server's own stacking order, which no window
-// manager can leave stale. Window managers
-// put each client into a frame: a window is mapped to its client the ICCCM
-// way, as the nearest of it and its ancestors that carries WM_STATE, or as
-// the window below its frame that does.
+// manager can leave stale. Under a window manager that lists its clients
+// (_NET_CLIENT_LIST), only one of them. Window managers put each client into
+// a frame: a window is mapped to its client the ICCCM way, as the nearest of
+// it and its ancestors that carries WM_STATE, or as the window below its
+// frame that does.
 #include <algorithm>
 #include <cstdlib>
 
@@ -26,6 +27,30 @@ struct CurrentDesktop {
     bool known;
     uint32_t current;
 };
+
+// The clients an EWMH window manager lists in _NET_CLIENT_LIST, where it
+// publishes one: the target is one of them. A window of the manager's own
+// may carry WM_STATE and hold the focus (Enlightenment's canvas does), and
+// is never listed. Read once per search.
+struct ClientList {
+    bool published;
+    Property clients;
+};
+ClientList listed;
+
+void TakeClientList(xcb_get_property_cookie_t cookie) {
+    listed.clients = TakeProperty(x11.root, NET_CLIENT_LIST, cookie, XCB_ATOM_WINDOW);
+    listed.published = listed.clients.reply != nullptr;
+}
+
+void ForgetClientList() {
+    FreeProperty(&listed.clients);
+    listed = {};
+}
+
+bool IsListedClient(xcb_window_t client) {
+    return !listed.published || PropertyHas(listed.clients, client);
+}
 
 // The children of a tree reply, bottom to top, never more than it holds.
 const xcb_window_t* ChildrenOf(const xcb_query_tree_reply_t* tree, uint32_t* count) {
@@ -201,7 +226,8 @@ bool TargetIfWorkWindow(xcb_window_t client, xcb_window_t frame, const CurrentDe
     if (asked != nullptr && !askedAboutIt) {
         DropWorkWindow(*asked);
     }
-    if (!(askedAboutIt ? TakeWorkWindow(*asked, desktop) : IsWorkWindow(client, desktop))) {
+    bool work = askedAboutIt ? TakeWorkWindow(*asked, desktop) : IsWorkWindow(client, desktop);
+    if (!work || !IsListedClient(client)) {
         return false;
     }
     x11.client = client;
@@ -246,6 +272,15 @@ bool TakeActiveWindow(xcb_window_t active, const CurrentDesktop& desktop) {
     return TargetIfWorkWindow(client != XCB_WINDOW_NONE ? client : active, frame, desktop);
 }
 
+// A child of the root that may hold the target: shown and left to the
+// window manager, or, under one that lists its clients, a frame it made
+// override-redirect itself (Enlightenment's are), whose client it lists.
+bool MayHoldTarget(const xcb_get_window_attributes_reply_t* attributes) {
+    return IsShownAndManaged(attributes) || (listed.published && attributes != nullptr &&
+                                             attributes->map_state == XCB_MAP_STATE_VIEWABLE &&
+                                             attributes->_class == XCB_WINDOW_CLASS_INPUT_OUTPUT);
+}
+
 // Walks the root's children top down, a batch at a time.
 bool TakeTopmostWindow(const CurrentDesktop& desktop) {
     xcb_query_tree_reply_t* tree = QueryTree(x11.root);
@@ -269,10 +304,11 @@ bool TakeTopmostWindow(const CurrentDesktop& desktop) {
             }
             auto* attributes = static_cast<xcb_get_window_attributes_reply_t*>(
                 X11Reply(cookies[i - first].sequence));
-            bool shows = IsShownAndManaged(attributes);
+            bool shows = MayHoldTarget(attributes);
             free(attributes);
             xcb_window_t client = shows ? ClientOf(children[i]) : xcb_window_t{XCB_WINDOW_NONE};
-            if (client != XCB_WINDOW_NONE && IsWorkWindow(client, desktop)) {
+            if (client != XCB_WINDOW_NONE && IsListedClient(client) &&
+                IsWorkWindow(client, desktop)) {
                 x11.client = client;
                 x11.frame = children[i];
                 found = true;
@@ -296,39 +332,9 @@ bool TakenIfTheCompositorAgrees(const char* why) {
     return true;
 }
 
-} // namespace
-
-// The focus, and an EWMH window manager's active window and current
-// desktop, asked for together.
-bool FindTargetWindow() {
-    x11.client = XCB_WINDOW_NONE;
-    x11.frame = XCB_WINDOW_NONE;
-    x11.decorationWidth = -1;
-    x11.hasPlacement = false;
-    if (X11Broken()) {
-        return false;
-    }
-    xcb_get_input_focus_cookie_t focusCookie = xcb_get_input_focus(x11.connection);
-    xcb_get_property_cookie_t activeCookie = {};
-    xcb_get_property_cookie_t desktopCookie = {};
-    if (x11.ewmh) {
-        activeCookie = AskProperty(x11.root, NET_ACTIVE_WINDOW);
-        desktopCookie = AskProperty(x11.root, NET_CURRENT_DESKTOP);
-    }
-    auto* focus = static_cast<xcb_get_input_focus_reply_t*>(X11Reply(focusCookie.sequence));
-    xcb_window_t focused = focus != nullptr ? focus->focus : xcb_window_t{XCB_WINDOW_NONE};
-    free(focus);
-    xcb_window_t active = XCB_WINDOW_NONE;
-    CurrentDesktop desktop = {};
-    if (x11.ewmh) {
-        Property named = TakeProperty(x11.root, NET_ACTIVE_WINDOW, activeCookie, XCB_ATOM_WINDOW);
-        active = named.count >= 1 ? named.values[0] : xcb_window_t{XCB_WINDOW_NONE};
-        FreeProperty(&named);
-        Property current =
-            TakeProperty(x11.root, NET_CURRENT_DESKTOP, desktopCookie, XCB_ATOM_CARDINAL);
-        desktop = {current.count >= 1, current.count >= 1 ? current.values[0] : 0};
-        FreeProperty(&current);
-    }
+// The focused window, else the active one, else (outside a Wayland session)
+// the topmost one.
+bool ChooseTarget(xcb_window_t focused, xcb_window_t active, const CurrentDesktop& desktop) {
     xcb_window_t focusedClient = XCB_WINDOW_NONE;
     if (TakeFocusedWindow(focused, desktop, &focusedClient)) {
         return TakenIfTheCompositorAgrees("the focused window");
@@ -347,4 +353,45 @@ bool FindTargetWindow() {
     }
     return TellWhy(
         "no normal window shows on the current desktop, and none has the focus or is active");
+}
+
+} // namespace
+
+// The focus, and an EWMH window manager's active window and current
+// desktop, asked for together; then its list of clients.
+bool FindTargetWindow() {
+    x11.client = XCB_WINDOW_NONE;
+    x11.frame = XCB_WINDOW_NONE;
+    x11.decorationWidth = -1;
+    x11.hasPlacement = false;
+    if (X11Broken()) {
+        return false;
+    }
+    xcb_get_input_focus_cookie_t focusCookie = xcb_get_input_focus(x11.connection);
+    xcb_get_property_cookie_t activeCookie = {};
+    xcb_get_property_cookie_t desktopCookie = {};
+    xcb_get_property_cookie_t clientsCookie = {};
+    if (x11.ewmh) {
+        activeCookie = AskProperty(x11.root, NET_ACTIVE_WINDOW);
+        desktopCookie = AskProperty(x11.root, NET_CURRENT_DESKTOP);
+        clientsCookie = AskProperty(x11.root, NET_CLIENT_LIST);
+    }
+    auto* focus = static_cast<xcb_get_input_focus_reply_t*>(X11Reply(focusCookie.sequence));
+    xcb_window_t focused = focus != nullptr ? focus->focus : xcb_window_t{XCB_WINDOW_NONE};
+    free(focus);
+    xcb_window_t active = XCB_WINDOW_NONE;
+    CurrentDesktop desktop = {};
+    if (x11.ewmh) {
+        Property named = TakeProperty(x11.root, NET_ACTIVE_WINDOW, activeCookie, XCB_ATOM_WINDOW);
+        active = named.count >= 1 ? named.values[0] : xcb_window_t{XCB_WINDOW_NONE};
+        FreeProperty(&named);
+        Property current =
+            TakeProperty(x11.root, NET_CURRENT_DESKTOP, desktopCookie, XCB_ATOM_CARDINAL);
+        desktop = {current.count >= 1, current.count >= 1 ? current.values[0] : 0};
+        FreeProperty(&current);
+        TakeClientList(clientsCookie);
+    }
+    bool found = ChooseTarget(focused, active, desktop);
+    ForgetClientList();
+    return found;
 }

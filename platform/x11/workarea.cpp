@@ -1,9 +1,11 @@
 // The work area of the target's monitor: the monitor less what the docks on
 // it reserve along its edges (_NET_WM_STRUT_PARTIAL, else _NET_WM_STRUT).
-// _NET_WORKAREA would not do: it is one rectangle for all monitors. The
-// windows asked are the window manager's clients (_NET_CLIENT_LIST), else
-// the root's children; both lists are asked for together, and each batch of
-// windows costs one round trip.
+// _NET_WORKAREA is one rectangle for all monitors, so it is only the word
+// of a window manager whose panels name no strut (Cinnamon's): where no
+// window reserves any edge, the part of the monitor within it. The windows
+// asked are the window manager's clients (_NET_CLIENT_LIST), else the
+// root's children; both lists are asked for together with the work area,
+// and each batch of windows costs one round trip.
 #include <algorithm>
 #include <cstdlib>
 
@@ -21,6 +23,12 @@ struct Struts {
     X11Strut strut[kMostStruts];
     size_t count;
 };
+
+// A strut that names a width on any side; one of zeros reserves nothing.
+bool ReservesAny(const Property& strut) {
+    return strut.count >= 4 &&
+           (strut.values[0] | strut.values[1] | strut.values[2] | strut.values[3]) != 0;
+}
 
 // Takes the struts of windows first..end, asked for together.
 void TakeStruts(const xcb_window_t* windows, uint32_t first, uint32_t end, Struts* struts) {
@@ -42,8 +50,10 @@ void TakeStruts(const xcb_window_t* windows, uint32_t first, uint32_t end, Strut
             TakeProperty(windows[i], NET_WM_STRUT_PARTIAL, partial[i - first], XCB_ATOM_CARDINAL);
         Property w = TakeProperty(windows[i], NET_WM_STRUT, whole[i - first], XCB_ATOM_CARDINAL);
         if (viewable && struts->count < kMostStruts && p.count >= kPartialSize) {
-            std::copy(p.values, p.values + kPartialSize, struts->strut[struts->count++].values);
-        } else if (viewable && struts->count < kMostStruts && w.count >= 4) {
+            if (ReservesAny(p)) {
+                std::copy(p.values, p.values + kPartialSize, struts->strut[struts->count++].values);
+            }
+        } else if (viewable && struts->count < kMostStruts && ReservesAny(w)) {
             const uint32_t widths[4] = {w.values[0], w.values[1], w.values[2], w.values[3]};
             struts->strut[struts->count++] = X11StrutAcross(widths, x11.width, x11.height);
         }
@@ -60,11 +70,16 @@ void TakeStrutsOf(const xcb_window_t* windows, uint32_t count, Struts* struts) {
 
 } // namespace
 
-DeskRect X11WorkAreaOf(const DeskRect& monitor) {
+X11Area X11WorkAreaOf(const DeskRect& monitor) {
     xcb_get_property_cookie_t clientsCookie = AskProperty(x11.root, NET_CLIENT_LIST);
     xcb_query_tree_cookie_t treeCookie = xcb_query_tree(x11.connection, x11.root);
+    xcb_get_property_cookie_t areaCookie = AskProperty(x11.root, NET_WORKAREA);
+    xcb_get_property_cookie_t desktopCookie = AskProperty(x11.root, NET_CURRENT_DESKTOP);
     Struts struts = {};
     Property clients = TakeProperty(x11.root, NET_CLIENT_LIST, clientsCookie, XCB_ATOM_WINDOW);
+    Property area = TakeProperty(x11.root, NET_WORKAREA, areaCookie, XCB_ATOM_CARDINAL);
+    Property desktop =
+        TakeProperty(x11.root, NET_CURRENT_DESKTOP, desktopCookie, XCB_ATOM_CARDINAL);
     if (clients.count > 0) {
         xcb_discard_reply(x11.connection, treeCookie.sequence);
         TakeStrutsOf(clients.values, clients.count, &struts);
@@ -74,6 +89,20 @@ DeskRect X11WorkAreaOf(const DeskRect& monitor) {
         TakeStrutsOf(children, count, &struts);
         free(tree);
     }
+    X11Area result = {monitor, false};
+    // _NET_WORKAREA holds one rectangle per desktop; a dead window
+    // manager's is left behind.
+    uint64_t current = desktop.count >= 1 ? desktop.values[0] : 0;
+    uint64_t first = 4 * current < area.count ? 4 * current : 0;
+    if (struts.count > 0) {
+        result = {X11WorkArea(monitor, x11.width, x11.height, struts.strut, struts.count), false};
+    } else if (x11.ewmh && area.count >= first + 4) {
+        const uint32_t rect[4] = {area.values[first], area.values[first + 1],
+                                  area.values[first + 2], area.values[first + 3]};
+        result = {X11WorkAreaWithin(monitor, rect), true};
+    }
     FreeProperty(&clients);
-    return X11WorkArea(monitor, x11.width, x11.height, struts.strut, struts.count);
+    FreeProperty(&area);
+    FreeProperty(&desktop);
+    return result;
 }

@@ -7,7 +7,8 @@
 // run's display, platform/xserver/, its atoms and window manager, checked
 // properties), target.cpp (which window), measure.cpp (where it is),
 // place.cpp (resizing and activating it), monitors.cpp (the monitor that
-// holds it), workarea.cpp (the part of that monitor the docks leave free),
+// holds it), workarea.cpp (the part of that monitor the docks leave free,
+// or the window manager's work area where no dock names a strut),
 // describe.cpp (the target in a few words). Every operation fails quietly
 // when there is no connection or the window has gone; nothing ever ends
 // the process or waits past the run's deadline.
@@ -68,10 +69,14 @@ int DesktopArea(const DeskFrame* target, DeskRect* area) {
     DeskRect monitor =
         X11MonitorOf(x11.connection, x11.root, target != nullptr ? &target->outer : nullptr,
                      {0, 0, x11.width, x11.height}, x11.monitorExtensions);
-    *area = X11WorkAreaOf(monitor);
+    X11Area work = X11WorkAreaOf(monitor);
+    *area = work.area;
     bool whole = area->x == monitor.x && area->y == monitor.y && area->width == monitor.width &&
                  area->height == monitor.height;
-    TellWhy(whole ? "the monitor" : "the monitor less the docks' struts");
+    TellWhy(whole               ? "the monitor"
+            : work.fromWorkArea ? "the monitor within the window manager's work "
+                                  "area (_NET_WORKAREA)"
+                                : "the monitor less the docks' struts");
     return 1;
 }
 

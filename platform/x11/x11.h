@@ -48,6 +48,7 @@ enum Atom {
     NET_CLIENT_LIST,
     NET_WM_STRUT,
     NET_WM_STRUT_PARTIAL,
+    NET_WORKAREA,
     NET_WM_NAME,
     WM_STATE,
     WM_NORMAL_HINTS,
@@ -64,9 +65,11 @@ struct WindowStates {
 };
 
 // What WM_NORMAL_HINTS asks for (signed fields; a limit below 1 is none).
+// The sizes the window takes are its base size and whole increments above
+// it (a terminal's character cells).
 struct SizeHints {
     int32_t minWidth, minHeight, maxWidth, maxHeight;
-    int32_t heightIncrement, baseHeight;
+    int32_t widthIncrement, heightIncrement, baseWidth, baseHeight;
     uint32_t gravity; // win_gravity, NorthWest when none is given
 };
 
@@ -196,8 +199,14 @@ bool PlaceWindow(const DeskRect& outer);
 void ActivateWindow();
 
 // workarea.cpp
-// The part of monitor that the docks' struts leave free.
-DeskRect X11WorkAreaOf(const DeskRect& monitor);
+// The part of monitor that the docks' struts leave free, or where no dock
+// reserves an edge, the part within the window manager's work area
+// (fromWorkArea).
+struct X11Area {
+    DeskRect area;
+    bool fromWorkArea;
+};
+X11Area X11WorkAreaOf(const DeskRect& monitor);
 
 // describe.cpp
 void X11DescribeTarget(char* text, size_t size);

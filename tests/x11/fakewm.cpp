@@ -1,10 +1,15 @@
 // A window manager that behaves the way real ones were seen to, for the
 // tests. It prints "ready" once it is in place and runs until killed.
-//   fakewm [ewmh] [moveresize] [stacking=normal|reversed|stale] [fillers=N]
-//          [reparent [gravity] [minframe=N] | refuse] [states=MS]
+//   fakewm [ewmh [clients] [canvas]] [moveresize] [stacking=normal|reversed|stale]
+//          [fillers=N] [reparent [gravity] [minframe=N] [override] | refuse]
+//          [states=MS] [late=MS] [requests]
 // ewmh         names a check window (mapped off screen) and the EWMH
 //              features it supports, on desktop 0, and gives each client
 //              mapped WM_STATE
+// clients      with ewmh: lists the clients it manages in _NET_CLIENT_LIST
+// canvas       with ewmh: maps a window of its own over the whole screen
+//              first, with WM_STATE and a normal type, gives it the focus,
+//              and never lists it (as Enlightenment's canvas)
 // moveresize   also claims _NET_MOVERESIZE_WINDOW, and ignores it
 // stacking=    keeps _NET_CLIENT_LIST_STACKING bottom to top (normal), top
 //              first (reversed), or updated on maps only, never on a
@@ -18,6 +23,8 @@
 //              size alone keeps that point where it is (ICCCM 4.1.2.3)
 // minframe=N   with reparent: a frame is never narrower than N px, however
 //              narrow its client (a theme's least width for its buttons)
+// override     with reparent: its frames are override-redirect (as
+//              Enlightenment's)
 // states=MS    with ewmh, manages without frames: a client mapped
 //              fullscreen fills the screen, and a request to leave that
 //              state is handled MS ms late (a busy window manager), giving
@@ -26,6 +33,15 @@
 //              position; a size alone keeps the top-left corner)
 // refuse       maps each client as it is and grants no request to move or
 //              resize one
+// late=MS      manages each client (without a frame unless reparent), and
+//              answers each request to move or resize it late: at once
+//              with a synthetic ConfigureNotify of the geometry it has
+//              (ICCCM 4.1.5), then, MS ms later, with the change, one
+//              request after the other (a busy window manager, whose
+//              answer to one step comes during the next one's wait)
+// requests     manages each client (without a frame unless reparent), and
+//              prints a line "configure WIDTHxHEIGHT" for each request to
+//              move or resize one, with the size it names (0: none)
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -42,11 +58,14 @@ constexpr int kTitle = 20;
 xcb_connection_t* c;
 xcb_screen_t* screen;
 bool ewmh = false, moveResize = false, reparent = false, gravity = false, refuse = false;
+bool listsClients = false, canvas = false, overrideFrames = false, printsRequests = false;
 int minFrame = 0;      // the least frame width, or none
 int stateDelayMs = -1; // below 0: no states
+int lateMs = 0;        // the delay of each answer to a request, or none
 std::string stacking;
-std::vector<xcb_window_t> ownWindows; // the check window
+std::vector<xcb_window_t> ownWindows; // the check window, the canvas, the frames
 std::vector<xcb_window_t> clients, frames;
+std::vector<xcb_window_t> managed; // every client given WM_STATE, as mapped
 
 xcb_atom_t Intern(const char* name) {
     xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
@@ -63,13 +82,21 @@ void SetWords(xcb_window_t window, const char* name, xcb_atom_t type,
 }
 
 xcb_window_t NewWindow(xcb_window_t parent, int16_t x, int16_t y, uint16_t width, uint16_t height,
-                       uint32_t mask) {
+                       uint32_t mask, bool overrideRedirect = false) {
     xcb_window_t window = xcb_generate_id(c);
-    const uint32_t values[] = {screen->black_pixel, mask};
+    const uint32_t values[] = {screen->black_pixel, overrideRedirect ? 1u : 0u, mask};
     xcb_create_window(c, XCB_COPY_FROM_PARENT, window, parent, x, y, width, height, 0,
                       XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual,
-                      XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK, values);
+                      XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK, values);
     return window;
+}
+
+// Marks a client as managed: WM_STATE Normal, and a place in the list.
+void GiveState(xcb_window_t client) {
+    SetWords(client, "WM_STATE", Intern("WM_STATE"), {1, 0});
+    if (std::find(managed.begin(), managed.end(), client) == managed.end()) {
+        managed.push_back(client);
+    }
 }
 
 void StartEwmh() {
@@ -89,8 +116,20 @@ void StartEwmh() {
     if (stateDelayMs >= 0) {
         supported.push_back(Intern("_NET_WM_STATE_FULLSCREEN"));
     }
+    if (listsClients) {
+        supported.push_back(Intern("_NET_CLIENT_LIST"));
+    }
     SetWords(screen->root, "_NET_SUPPORTED", XCB_ATOM_ATOM, supported);
     SetWords(screen->root, "_NET_CURRENT_DESKTOP", XCB_ATOM_CARDINAL, {0});
+    if (canvas) {
+        xcb_window_t own =
+            NewWindow(screen->root, 0, 0, screen->width_in_pixels, screen->height_in_pixels, 0);
+        SetWords(own, "WM_STATE", Intern("WM_STATE"), {1, 0});
+        SetWords(own, "_NET_WM_WINDOW_TYPE", XCB_ATOM_ATOM, {Intern("_NET_WM_WINDOW_TYPE_NORMAL")});
+        xcb_map_window(c, own);
+        xcb_set_input_focus(c, XCB_INPUT_FOCUS_POINTER_ROOT, own, XCB_CURRENT_TIME);
+        ownWindows.push_back(own);
+    }
 }
 
 bool Own(xcb_window_t window) {
@@ -100,6 +139,23 @@ bool Own(xcb_window_t window) {
         }
     }
     return false;
+}
+
+// The clients given WM_STATE that are still shown, as _NET_CLIENT_LIST.
+void PublishClients() {
+    if (!listsClients) {
+        return;
+    }
+    std::vector<uint32_t> shown;
+    for (xcb_window_t client : managed) {
+        xcb_get_window_attributes_reply_t* attributes =
+            xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, client), nullptr);
+        if (attributes != nullptr && attributes->map_state == XCB_MAP_STATE_VIEWABLE) {
+            shown.push_back(client);
+        }
+        free(attributes);
+    }
+    SetWords(screen->root, "_NET_CLIENT_LIST", XCB_ATOM_WINDOW, shown);
 }
 
 // The mapped children of the root, bottom to top, as the list names them.
@@ -185,7 +241,7 @@ void ManageState(xcb_window_t client) {
                              filling);
     }
     free(geometry);
-    SetWords(client, "WM_STATE", Intern("WM_STATE"), {1, 0});
+    GiveState(client);
     xcb_map_window(c, client);
 }
 
@@ -199,13 +255,14 @@ void Manage(xcb_window_t client) {
     if (geometry == nullptr) {
         return;
     }
-    xcb_window_t frame = NewWindow(
-        screen->root, geometry->x, geometry->y, static_cast<uint16_t>(FrameWidth(geometry->width)),
-        static_cast<uint16_t>(geometry->height + kTitle), XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT);
+    xcb_window_t frame = NewWindow(screen->root, geometry->x, geometry->y,
+                                   static_cast<uint16_t>(FrameWidth(geometry->width)),
+                                   static_cast<uint16_t>(geometry->height + kTitle),
+                                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT, overrideFrames);
     free(geometry);
     ownWindows.push_back(frame);
     xcb_reparent_window(c, client, frame, 0, kTitle);
-    SetWords(client, "WM_STATE", Intern("WM_STATE"), {1, 0});
+    GiveState(client);
     xcb_map_window(c, client);
     xcb_map_window(c, frame);
     clients.push_back(client);
@@ -277,17 +334,53 @@ void PlaceByGravity(const xcb_configure_request_event_t* request,
     *y = refY - down * frameHeight / 2;
 }
 
+// The synthetic ConfigureNotify of a client's geometry as it is, in root
+// coordinates, then a wait: the answer to the request comes late.
+void AnswerLate(xcb_window_t window) {
+    xcb_get_geometry_reply_t* geometry =
+        xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr);
+    xcb_translate_coordinates_reply_t* origin = xcb_translate_coordinates_reply(
+        c, xcb_translate_coordinates(c, window, screen->root, 0, 0), nullptr);
+    if (geometry != nullptr && origin != nullptr) {
+        xcb_configure_notify_event_t notify = {};
+        notify.response_type = XCB_CONFIGURE_NOTIFY;
+        notify.event = window;
+        notify.window = window;
+        notify.x = origin->dst_x;
+        notify.y = origin->dst_y;
+        notify.width = geometry->width;
+        notify.height = geometry->height;
+        notify.border_width = geometry->border_width;
+        xcb_send_event(c, 0, window, XCB_EVENT_MASK_STRUCTURE_NOTIFY,
+                       reinterpret_cast<const char*>(&notify));
+    }
+    free(geometry);
+    free(origin);
+    xcb_flush(c);
+    struct timespec busy = {lateMs / 1000, (lateMs % 1000) * 1000000L};
+    nanosleep(&busy, nullptr);
+}
+
 void Configure(const xcb_configure_request_event_t* request) {
-    int managed = IndexOf(clients, request->window);
+    if (printsRequests && IndexOf(frames, request->window) < 0) {
+        bool sized =
+            (request->value_mask & (XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT)) != 0;
+        printf("configure %ux%u\n", sized ? request->width : 0u, sized ? request->height : 0u);
+        fflush(stdout);
+    }
+    int framed = IndexOf(clients, request->window);
+    if (lateMs > 0 && IndexOf(frames, request->window) < 0) {
+        AnswerLate(request->window);
+    }
     if (IndexOf(frames, request->window) >= 0) {
         return;
     }
-    if (managed < 0) {
+    if (framed < 0) {
         PassOn(request->window, request->value_mask, request->x, request->y, request->width,
                request->height);
         return;
     }
-    xcb_window_t frame = frames[static_cast<size_t>(managed)];
+    xcb_window_t frame = frames[static_cast<size_t>(framed)];
     xcb_get_geometry_reply_t* geometry =
         xcb_get_geometry_reply(c, xcb_get_geometry(c, request->window), nullptr);
     xcb_get_geometry_reply_t* frameGeometry =
@@ -377,7 +470,7 @@ bool Handle(const xcb_generic_event_t* event) {
         const auto* map = reinterpret_cast<const xcb_map_notify_event_t*>(event);
         if (ewmh && !reparent && stateDelayMs < 0 && map->override_redirect == 0 &&
             !Own(map->window) && map->event == screen->root) {
-            SetWords(map->window, "WM_STATE", Intern("WM_STATE"), {1, 0});
+            GiveState(map->window);
         }
         return true;
     }
@@ -390,26 +483,38 @@ bool Handle(const xcb_generic_event_t* event) {
     }
 }
 
+// True when option is one of the words that set a flag, which it sets.
+bool TakeFlag(const char* option) {
+    const struct {
+        const char* word;
+        bool* flag;
+    } flags[] = {
+        {"ewmh", &ewmh},       {"moveresize", &moveResize},   {"reparent", &reparent},
+        {"gravity", &gravity}, {"refuse", &refuse},           {"clients", &listsClients},
+        {"canvas", &canvas},   {"override", &overrideFrames}, {"requests", &printsRequests}};
+    for (const auto& f : flags) {
+        if (strcmp(option, f.word) == 0) {
+            *f.flag = true;
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     int fillers = 0;
     for (int i = 1; i < argc; i++) {
-        if (strcmp(argv[i], "ewmh") == 0) {
-            ewmh = true;
-        } else if (strcmp(argv[i], "moveresize") == 0) {
-            moveResize = true;
-        } else if (strcmp(argv[i], "reparent") == 0) {
-            reparent = true;
-        } else if (strcmp(argv[i], "gravity") == 0) {
-            gravity = true;
-        } else if (strcmp(argv[i], "refuse") == 0) {
-            refuse = true;
-        } else if (strncmp(argv[i], "stacking=", 9) == 0) {
+        if (TakeFlag(argv[i])) {
+            continue;
+        }
+        if (strncmp(argv[i], "stacking=", 9) == 0) {
             stacking = argv[i] + 9;
         } else if (sscanf(argv[i], "fillers=%d", &fillers) != 1 &&
                    sscanf(argv[i], "minframe=%d", &minFrame) != 1 &&
-                   sscanf(argv[i], "states=%d", &stateDelayMs) != 1) {
+                   sscanf(argv[i], "states=%d", &stateDelayMs) != 1 &&
+                   sscanf(argv[i], "late=%d", &lateMs) != 1) {
             fprintf(stderr, "fakewm: unknown option %s\n", argv[i]);
             return 2;
         }
@@ -419,7 +524,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
-    bool manages = reparent || refuse || stateDelayMs >= 0;
+    bool manages = reparent || refuse || stateDelayMs >= 0 || lateMs > 0 || printsRequests;
     uint32_t mask =
         XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | (manages ? XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT : 0);
     xcb_change_window_attributes(c, screen->root, XCB_CW_EVENT_MASK, &mask);
@@ -430,6 +535,7 @@ int main(int argc, char** argv) {
         xcb_map_window(c, NewWindow(screen->root, 0, 0, 1, 1, 0));
     }
     PublishStacking();
+    PublishClients();
     xcb_flush(c);
     xcb_get_input_focus_reply_t* sync =
         xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr);
@@ -445,6 +551,7 @@ int main(int argc, char** argv) {
         } while ((event = xcb_poll_for_event(c)) != nullptr);
         if (changed) {
             PublishStacking();
+            PublishClients();
         }
         xcb_flush(c);
     }

@@ -358,17 +358,86 @@ case_moveresize_ignored() {
         ends_in_time /RESTORE && check "width after /RESTORE" 1024 "$(width_of_inner "$w")"
 }
 
-# A busy window manager leaves fullscreen after deskslim has stopped
-# waiting for it, putting the window back where it was first: the sizes
-# that follow name their position, so the window still ends at the corner
-# it had in fullscreen.
+# A window manager leaves fullscreen at once, or after deskslim has stopped
+# waiting for it (a busy one), putting the window back where it was first:
+# the sizes that follow name their position, so the window still ends at
+# the corner it had in fullscreen, and --verbose tells how long leaving the
+# state took. A table: the window manager's delay, and what is told.
 case_state_left_late() {
-    x11_start && start_fakewm ewmh states=300 stacking=normal || return 1
-    open_window 400 300 100 100 state=_NET_WM_STATE_FULLSCREEN || return 1
+    local delay told
+    while read -r delay told; do
+        x11_start && start_fakewm ewmh "states=$delay" stacking=normal || return 1
+        open_window 400 300 100 100 state=_NET_WM_STATE_FULLSCREEN || return 1
+        local w=$WIN
+        wait_listed "$w" && check "fullscreen" "0 0 1024 768" "$(inner_of "$w")" || return 1
+        run_told /SIZE:300 && settle_windows &&
+            check "after /SIZE:300, $delay ms late" "0 0 300 768" "$(inner_of "$w")" &&
+            check state "" "$(states_of "$w")" && check_told "frame: ${told//_/ }" || return 1
+        stop_display
+    done <<'TABLE'
+0   left_its_fullscreen_state_in
+300 still_in_its_fullscreen_state_after_
+TABLE
+}
+
+# A busy window manager acknowledges each request at once, the window as it
+# is, and carries it out 40 ms later (past the wait for more after a size
+# other than the one asked, within the wait for that one): the toggle's note
+# keeps the width the window settled at, not the 10 px step's, and the next
+# toggle gives the width back.
+case_answered_late() {
+    x11_start && start_fakewm ewmh late=40 || return 1
+    open_window 760 300 100 100 || return 1
     local w=$WIN
-    wait_listed "$w" && check "fullscreen" "0 0 1024 768" "$(inner_of "$w")" || return 1
-    ends_in_time /SIZE:300 && check "after /SIZE:300" "0 0 300 768" "$(inner_of "$w")" &&
-        check state "" "$(states_of "$w")"
+    ends_in_time /TOGGLE && check "narrowed" 70 "$(width_of_inner "$w")" &&
+        check note "$NOTE_PROPERTY(CARDINAL) = 760, 70" "$(xprop -id "$w" "$NOTE_PROPERTY")" &&
+        ends_in_time /TOGGLE && check "widened back" 760 "$(width_of_inner "$w")"
+}
+
+# A frame that already has the asked size is asked for nothing: a terminal
+# as wide as the screen allows in whole cells (5 + 169 x 6 px), restored,
+# sends no request (marco and muffin answer none to it), and --verbose
+# names the cells; narrowed, it sends its two, the second in whole cells.
+case_frame_already_right() {
+    x11_start && start_fakewm ewmh requests || return 1
+    local log=$WORK/fakewm.out
+    open_window 1019 300 0 100 base=5x4 inc=6x13 || return 1
+    local w=$WIN
+    run_told /RESTORE && check "requests of /RESTORE" "" "$(grep configure "$log")" &&
+        check_told "frame: came out 1019x300 at 0,100: the window's width goes in steps of 6 px" &&
+        ends_in_time && check "requests of a narrowing" "configure 10x300 configure 65x300" \
+        "$(grep configure "$log" | tr '\n' ' ' | sed 's/ $//')" &&
+        check "narrowed" 65 "$(width_of_inner "$w")"
+}
+
+# No dock reserves an edge, and the window manager's work area leaves a
+# panel of its own on the left (Cinnamon's): /RESTORE keeps to the part of
+# the monitor within it, on the current desktop. A dock's strut outranks
+# it, and without a window manager it is what a dead one left behind. A
+# table: the window manager, the work area, the current desktop, a strut
+# of a dock on the right or none, and the restored window's left edge and
+# width.
+case_work_area_without_struts() {
+    local wm area desktop strut left width
+    while read -r wm area desktop strut left width; do
+        x11_start || return 1
+        [ "$wm" = none ] || start_fakewm ewmh || return 1
+        xprop -root -f _NET_WORKAREA 32c -set _NET_WORKAREA "$area" &&
+            xprop -root -f _NET_CURRENT_DESKTOP 32c -set _NET_CURRENT_DESKTOP "$desktop" || return 1
+        [ "$strut" = - ] || open_window 30 768 994 0 type=_NET_WM_WINDOW_TYPE_DOCK "$strut" || return 1
+        open_window 400 300 5 100 || return 1
+        local w=$WIN
+        [ "$strut" = - ] || xdotool windowfocus "$w"
+        run_told /RESTORE && settle_windows &&
+            check "restored within $area on desktop $desktop ($wm, $strut)" "$left 100 $width" \
+                "$(inner_of "$w" | cut -d' ' -f1,2,3)" || return 1
+        stop_display
+    done <<'TABLE'
+fakewm 40,0,984,768                 0 -                                        40 984
+fakewm 0,0,1024,768,40,20,984,748   1 -                                        40 984
+fakewm 40,0,984,768                 0 strut-partial=0,30,0,0,0,0,0,767,0,0,0,0 0  994
+none   40,0,984,768                 0 -                                        0  1024
+TABLE
 }
 
 # A window manager that grants no request: deskslim ends in time and
@@ -398,13 +467,50 @@ framed() { # framed CLIENT: the window manager's viewable frame holds it
         xwininfo -id "$frame" | grep -q IsViewable
 }
 
+# open_framed WIDTH HEIGHT X Y [OPTION...]: open_window, and a wait until
+# the window manager has framed it; CLIENT and FRAME are the two.
+open_framed() {
+    open_window "$@" || return 1
+    CLIENT=$WIN
+    wait_until 5 framed "$CLIENT" || { echo "    the window was not framed"; return 1; }
+    FRAME=$(parent_of "$CLIENT")
+}
+
+# A window manager that takes a request's position as the inside's (as
+# Enlightenment does) puts a frame moved there 20 px higher, its title
+# bar's height: deskslim asks once more, so the bottom edge stays. The
+# frame of a window 400x300 at 500,100 is 400x320 there.
+case_position_taken_as_the_inside() {
+    x11_start && start_fakewm reparent && open_framed 400 300 500 100 || return 1
+    local frame=$FRAME
+    run_told /RESTORE && settle_windows &&
+        check "frame after /RESTORE" "0 100 1024 320" "$(inner_of "$frame")" &&
+        check_told "its inside where the frame was asked" &&
+        ends_in_time && check "frame after narrowing" "0 100 70 320" "$(inner_of "$frame")"
+}
+
+# A window of the window manager's own that carries WM_STATE and a normal
+# type and holds the focus, but is not among the clients it lists
+# (Enlightenment's canvas), is never the target: with no client there is
+# none, and a client is found in its override-redirect frame (as
+# Enlightenment's are), though the focus is elsewhere.
+case_canvas_focused() {
+    x11_start && start_fakewm ewmh clients canvas reparent override || return 1
+    run_told && check_told "target: none" || return 1
+    local canvas
+    canvas=$(printf '0x%x' "$(xdotool getwindowfocus)")
+    check "canvas" "0 0 1024 768" "$(inner_of "$canvas")" || return 1
+    open_framed 400 300 500 100 || return 1
+    local client=$CLIENT
+    run_told && check_told "the topmost normal window shown" &&
+        check "the client narrowed" 70 "$(width_of_inner "$client")" &&
+        check "canvas" "0 0 1024 768" "$(inner_of "$canvas")"
+}
+
 # Where nothing moves, no position is named: the frame stays where it is.
 case_reparenting_without_ewmh() {
-    x11_start && start_fakewm reparent || return 1
-    open_window 400 300 0 100 || return 1
-    local client=$WIN frame
-    wait_until 5 framed "$client"
-    frame=$(parent_of "$client")
+    x11_start && start_fakewm reparent && open_framed 400 300 0 100 || return 1
+    local client=$CLIENT frame=$FRAME
     check "frame before" "0 100 400 320" "$(inner_of "$frame")" || return 1
     ends_in_time /SIZE:120 && check "frame after /SIZE:120" "0 100 120 320" "$(inner_of "$frame")" &&
         check "client after /SIZE:120" "0 120 120 300" "$(inner_of "$client")" &&
@@ -421,11 +527,9 @@ case_reparenting_without_ewmh() {
 case_gravity_in_configure() {
     local gravity sized narrowed restored
     while read -r gravity sized narrowed restored; do
-        x11_start && start_fakewm reparent gravity || return 1
-        open_window 400 300 500 100 "gravity=$gravity" || return 1
-        local client=$WIN frame
-        wait_until 5 framed "$client"
-        frame=$(parent_of "$client")
+        x11_start && start_fakewm reparent gravity &&
+            open_framed 400 300 500 100 "gravity=$gravity" || return 1
+        local frame=$FRAME
         check "gravity $gravity: frame before" "500 100 400 320" "$(inner_of "$frame")" &&
             ends_in_time /SIZE:300 && check "gravity $gravity: /SIZE:300" "${sized//,/ }" "$(inner_of "$frame")" &&
             ends_in_time && check "gravity $gravity: narrowed" "${narrowed//,/ }" "$(inner_of "$frame")" &&
@@ -447,11 +551,8 @@ TABLE
 # arguments, then the frame and the client after each run, one after the
 # other on one window, 400x300 at the left edge.
 case_minimum_frame_width() {
-    x11_start && start_fakewm reparent minframe=307 || return 1
-    open_window 400 300 0 100 || return 1
-    local client=$WIN frame args framed inside
-    wait_until 5 framed "$client"
-    frame=$(parent_of "$client")
+    x11_start && start_fakewm reparent minframe=307 && open_framed 400 300 0 100 || return 1
+    local client=$CLIENT frame=$FRAME args framed inside
     while read -r args framed inside; do
         # shellcheck disable=SC2086 # "-" is no argument
         ends_in_time ${args//-/} && check "frame after deskslim $args" "${framed//,/ }" "$(inner_of "$frame")" &&

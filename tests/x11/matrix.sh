@@ -3,7 +3,8 @@
 # with xwininfo, xprop and xdotool: narrow, /SIZE:n, /RESTORE, a maximized
 # and a fullscreen window, two windows (the active one, and the one given
 # the focus alone), a window with static gravity, a terminal, the lower-left
-# corner kept every time.
+# corner kept every time; and with no window open, none of the window
+# manager's own taken for one.
 #   matrix.sh WM DESKSLIM TESTWINDOW
 # WM is one of WM_NAMES (scripts/wm.sh). What the window manager itself does
 # to a window (a state it keeps or lacks) is allowed as its limit
@@ -18,6 +19,7 @@ TESTWINDOW=$3
 # Each window manager's own limits, as words:
 #   nostates        it knows no maximized or fullscreen state (no EWMH)
 #   nomaximize      it has no maximized state (a tiling desktop)
+#   nominimize      a tool cannot minimize a window (xdotool windowminimize)
 #   keepsmaximized  a maximized window stays so whoever asks (wmctrl too)
 #   abovetaskbar    a window's inside never goes below the work area
 #                   (_NET_WORKAREA): a taller one is moved up
@@ -42,9 +44,9 @@ TESTWINDOW=$3
 limits_of() {
     case $1 in
     twm) echo nostates insideat=4 ;;
-    i3) echo nomaximize minwidth=79 ;;
+    i3) echo nomaximize minwidth=79 nominimize ;;
     cwm) echo insideat=1 ;;
-    evilwm) echo insideat=1 pointerfocus ;;
+    evilwm) echo insideat=1 pointerfocus nominimize ;;
     kwin) echo focusrefused ;;
     awesome) echo keepsmaximized ;;
     icewm) echo abovetaskbar ;;
@@ -221,8 +223,22 @@ test_size_increments() {
         check "lower-left corner" "$corner" "$(corner_of "$w")"
 }
 
+# With no window open, and with the only one minimized, there is no target:
+# a window of the window manager's own is none, though it may carry
+# WM_STATE and hold the focus (Enlightenment's canvas does).
+test_no_window() {
+    run_told && check_told "target: none" || return 1
+    has_limit nostates || has_limit nominimize && return 0
+    open_window 400 300 100 100 || return 1
+    local w=$WIN
+    xdotool windowminimize "$w" && wait_until 5 minimized "$w" ||
+        { echo "    the window was not minimized"; return 1; }
+    run_told && check_told "target: none"
+}
+minimized() { xprop -id "$1" WM_STATE 2>/dev/null | grep -q Iconic; }
+
 cases=(test_narrow test_size test_restore test_maximized test_fullscreen test_two_windows
-    test_focus_only test_static_gravity test_size_increments)
+    test_focus_only test_static_gravity test_size_increments test_no_window)
 
 x11_start "${SCREEN_WIDTH}x768" && wm_start "$WM" || exit 1
 # The pointer starts in the middle of the screen, where a window that opens

@@ -277,4 +277,34 @@ TEST(WorkArea, IsTheMonitorLessTheStrutsThatReachIntoIt) {
     }
 }
 
+// A window manager's work area spans every monitor; the part on the
+// window's own is its work area there.
+TEST(WorkArea, WithinTheWindowManagersIsThePartOnTheMonitor) {
+    constexpr uint32_t kHuge = 0xFFFFFFFFu;
+    struct Case {
+        const char* what;
+        DeskRect monitor;
+        uint32_t workArea[4];
+        DeskRect expected;
+    };
+    const Case cases[] = {
+        {"a panel on the left of one monitor",
+         {0, 0, 1920, 1080},
+         {40, 0, 1880, 1080},
+         {40, 0, 1880, 1080}},
+        {"the same on two: L less the panel", kLeft, {40, 0, 3160, 1080}, {40, 0, 1240, 1024}},
+        {"the same on two: R whole", kRight, {40, 0, 3160, 1080}, kRight},
+        {"a top panel across both", kRight, {0, 30, 3200, 1050}, {1280, 30, 1920, 1050}},
+        {"one that misses the monitor: the monitor", kRight, {0, 0, 1000, 1080}, kRight},
+        {"one of no size: the monitor", kLeft, {40, 0, 0, 0}, kLeft},
+        {"values past any screen", kLeft, {kHuge, kHuge, kHuge, kHuge}, kLeft},
+        {"a size past any screen", kLeft, {10, 0, kHuge, kHuge}, {10, 0, 1270, 1024}},
+    };
+    for (const Case& c : cases) {
+        DeskRect area = X11WorkAreaWithin(c.monitor, c.workArea);
+        EXPECT_TRUE(Same(c.expected, area)) << c.what << ": got " << area.x << "," << area.y << " "
+                                            << area.width << "x" << area.height;
+    }
+}
+
 } // namespace

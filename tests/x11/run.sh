@@ -91,12 +91,13 @@ test_gravity_keeps_the_corner() {
 
 # /RESTORE stops at the docks along the monitor's sides: the window gets the
 # monitor's width less their struts, and lies within what is left, moved
-# left just enough. A table: the dock's left edge and strut, and the
-# restored window's left edge and width.
+# just enough (out from under a dock on the left, too). A table: the dock's
+# left edge and strut, the window's left edge, and the restored window's
+# left edge and width.
 test_restore_stops_at_the_docks() {
-    local dockLeft strut left width w bottom
-    while read -r dockLeft strut left width; do
-        open_window 400 300 100 100 || return 1
+    local dockLeft strut from left width w bottom
+    while read -r dockLeft strut from left width; do
+        open_window 400 300 "$from" 100 || return 1
         w=$WIN
         open_window 30 768 "$dockLeft" 0 type=_NET_WM_WINDOW_TYPE_DOCK "$strut" || return 1
         make_active "$w" || return 1
@@ -108,20 +109,23 @@ test_restore_stops_at_the_docks() {
             check_told "the monitor less the docks' struts" || return 1
         close_windows
     done <<'TABLE'
-994 strut-partial=0,30,0,0,0,0,0,767,0,0,0,0 0  994
-0   strut-partial=30,0,0,0,0,767,0,0,0,0,0,0 30 994
-994 strut=0,30,0,0                           0  994
-994 strut-partial=0,30,0,0,0,0,0,383,0,0,0,0 0  994
-0   strut-partial=0,0,30,0,0,0,0,0,0,1023,0,0 0 1024
+994 strut-partial=0,30,0,0,0,0,0,767,0,0,0,0  100 0  994
+0   strut-partial=30,0,0,0,0,767,0,0,0,0,0,0  100 30 994
+0   strut-partial=30,0,0,0,0,767,0,0,0,0,0,0  5   30 994
+994 strut=0,30,0,0                            100 0  994
+994 strut-partial=0,30,0,0,0,0,0,383,0,0,0,0  100 0  994
+0   strut-partial=0,0,30,0,0,0,0,0,0,1023,0,0 100 0  1024
 TABLE
 }
 
+# --verbose names the window's own minimum as what held it.
 test_size_hints_limit_the_narrowing() {
     local w
     open_window 400 300 100 100 min=250x100 || return 1
     w=$WIN
-    run_deskslim || return 1
-    check_range "width with min 250" 250 260 "$(width_of "$w")"
+    run_told && settle_windows || return 1
+    check_range "width with min 250" 250 260 "$(width_of "$w")" &&
+        check_told "the window's own minimum width is 250 (WM_NORMAL_HINTS)"
 }
 
 test_odd_widths_end_cleanly() {
