@@ -366,9 +366,8 @@ bool WaylandFindActivated(int32_t boundMs, WaylandActivated* activated) {
         return false;
     }
     Asking asking = {};
-    asking.display = wl.display_connect_to_fd(fd); // closes fd when it disconnects
+    asking.display = wl.display_connect_to_fd(fd); // owns fd from now on, even when it fails
     if (asking.display == nullptr) {
-        close(fd);
         return TellWhy("libwayland could not take the connection to the compositor");
     }
     bool answered = Ask(&asking, endMs);
