@@ -25,6 +25,10 @@ need_packages() {
         apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 }
 
+# What the sandbox of a desktop's test needs (scripts/sandbox.sh): unshare
+# (util-linux), and ip (iproute2) for its private network's loopback.
+SANDBOX_PACKAGES=(util-linux iproute2)
+
 # What a g++ build needs, its tests and benchmarks included.
 GCC_PACKAGES=(cmake make pkg-config g++ libgtest-dev libbenchmark-dev libxcb1-dev libxau-dev
     libxcb-randr0-dev libxcb-xinerama0-dev libsystemd-dev libjson-c-dev libwayland-dev)

@@ -5,6 +5,10 @@
 #  - a PID namespace of its own: once its command ends, the kernel ends
 #    everything started in it, whoever started it (a bus's activation, a
 #    desktop's helpers and their kind); ps and /proc show nothing else;
+#  - a network namespace of its own, with its loopback only: the abstract
+#    sockets X servers listen on (@/tmp/.X11-unix/X0) are per network
+#    namespace, so a display number that another sandbox also took can
+#    never lead to that sandbox's server, nor TCP to another's port;
 #  - a private /tmp (a tmpfs) that holds HOME, the XDG folders, the
 #    runtime folder (0700), the X servers' sockets and lock files and every
 #    temporary file, and is gone with it; what the command names under the
@@ -43,6 +47,7 @@ sandbox_init() {
     done
     # The machine's /tmp stays reachable through a descriptor, below the
     # private one, for what is bound back.
+    ip link set lo up
     exec {host}</tmp
     mount -t tmpfs -o mode=1777,nosuid,nodev sandbox /tmp
     for entry in "${entries[@]}"; do
@@ -82,7 +87,7 @@ sandbox_exec() {
     done
     local user=()
     [ "$(id -u)" -eq 0 ] || user=(--user --map-root-user)
-    exec unshare "${user[@]}" --pid --fork --kill-child --mount-proc \
+    exec unshare "${user[@]}" --pid --fork --kill-child --mount-proc --net \
         bash -euo pipefail -c "$(declare -f sandbox_init)"'; sandbox_init "$@"' sandbox \
         "${#vars[@]}" "${vars[@]}" "$@"
 }
