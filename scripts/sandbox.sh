@@ -20,6 +20,8 @@
 #    are out of reach, and an empty acpid.socket stands for the ACPI
 #    daemon, whose socket Enlightenment looks for, opening an error dialog
 #    that takes the focus when there is none;
+#  - a private /var/lib/xkb (a tmpfs), where X servers keep the keyboard
+#    maps they compile, by display number;
 #  - a clean environment: the locale, PATH, TERM, TZ, the sanitizers'
 #    options, the run's mark (DESKSLIM_TEST_RUN), LIST_TESTS and the
 #    variables SANDBOX_KEEP names, with DESKSLIM_SANDBOX set inside.
@@ -59,6 +61,9 @@ sandbox_init() {
     mount -t tmpfs -o mode=755,nosuid,nodev sandbox /run
     mkdir -m 1777 /run/lock
     : >/run/acpid.socket
+    # X servers write the keyboard map they compile as server-N.xkm there,
+    # N the display's number, which every sandbox may pick alike.
+    [ ! -d /var/lib/xkb ] || mount -t tmpfs -o mode=755,nosuid,nodev sandbox /var/lib/xkb
     cd "$PWD"
     mkdir -m 0700 /tmp/home /tmp/runtime
     mkdir -p /tmp/home/.config /tmp/home/.cache /tmp/home/.local/share /tmp/home/.local/state
