@@ -103,6 +103,32 @@ on_exit() {
     trap 'exit 143' TERM
 }
 
+# Wayland compositors refuse to run as root: they run as this unprivileged
+# user, in a session of its own (user_session); wlroots' ones on their
+# headless backend, drawn in software, with no input devices.
+SESSION_USER=nobody
+SESSION_GROUP=nogroup
+WLR_HEADLESS=(WLR_BACKENDS=headless WLR_RENDERER=pixman WLR_LIBINPUT_NO_DEVICES=1)
+
+# user_session NAME DIR: DIR (0755) holds a session of SESSION_USER's: its
+# home (DIR/home, with its XDG folders) and runtime folder (DIR/run, 0700),
+# both the user's own; the array NAME becomes the command that runs a
+# program there, as that user, with those folders, the locale, PATH and the
+# run's mark (DESKSLIM_TEST_RUN) alone in its environment.
+user_session() {
+    local -n userSession=$1
+    local dir=$2
+    chmod 0755 "$dir"
+    mkdir -p "$dir/home/.config" "$dir/home/.cache" "$dir/home/.local/share"
+    mkdir -m 0700 "$dir/run"
+    chown -R "$SESSION_USER:$SESSION_GROUP" "$dir/home" "$dir/run"
+    userSession=(setpriv --reuid="$SESSION_USER" --regid="$SESSION_GROUP" --clear-groups
+        env -i PATH=/usr/bin:/bin LANG=C.UTF-8 HOME="$dir/home"
+        XDG_CONFIG_HOME="$dir/home/.config" XDG_CACHE_HOME="$dir/home/.cache"
+        XDG_DATA_HOME="$dir/home/.local/share" XDG_RUNTIME_DIR="$dir/run"
+        ${DESKSLIM_TEST_RUN:+DESKSLIM_TEST_RUN=$DESKSLIM_TEST_RUN})
+}
+
 # spawn PIDS COMMAND...: starts a program in the background and adds its
 # process id to the array named PIDS (and to SPAWNED_PID). COMMAND must be a
 # program, or programs that exec the next (setpriv, env): a shell function

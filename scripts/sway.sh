@@ -10,8 +10,6 @@
 # taskset (util-linux) puts a slow client on a processor of its own.
 SWAY_PACKAGES=(sway foot grim jq util-linux)
 
-SWAY_USER=nobody
-SWAY_GROUP=nogroup
 SWAY_PIDS=()
 # Programs that exec the next (taskset, nice) that sway_open_window runs
 # foot through, none by default.
@@ -34,14 +32,10 @@ sway_spawn() {
 # size one output of that size alone; exports SWAYSOCK.
 sway_start() {
     local single=${1:-}
-    SWAY_RUNTIME=$(mktemp -d)
-    chown "$SWAY_USER:$SWAY_GROUP" "$SWAY_RUNTIME"
-    chmod 0700 "$SWAY_RUNTIME"
-    # The run's mark too (scripts/test), so that nothing of it goes unseen.
-    SWAY_SESSION=(setpriv --reuid="$SWAY_USER" --regid="$SWAY_GROUP" --clear-groups
-        env -i PATH=/usr/bin:/bin LANG=C.UTF-8 HOME="$SWAY_RUNTIME" XDG_RUNTIME_DIR="$SWAY_RUNTIME"
-        WAYLAND_DISPLAY=wayland-1 WLR_BACKENDS=headless WLR_RENDERER=pixman WLR_LIBINPUT_NO_DEVICES=1
-        ${DESKSLIM_TEST_RUN:+DESKSLIM_TEST_RUN=$DESKSLIM_TEST_RUN})
+    SWAY_ROOT=$(mktemp -d)
+    user_session SWAY_SESSION "$SWAY_ROOT"
+    SWAY_SESSION+=(WAYLAND_DISPLAY=wayland-1 "${WLR_HEADLESS[@]}")
+    SWAY_RUNTIME=$SWAY_ROOT/run
     local config="$SWAY_RUNTIME/config"
     if [ -n "$single" ]; then
         printf 'output HEADLESS-1 mode %s position 0 0\n' "$single" >"$config"
@@ -54,7 +48,7 @@ workspace 2 output HEADLESS-2
 for_window [app_id="^float"] floating enable
 CONFIG
     fi
-    chown "$SWAY_USER:$SWAY_GROUP" "$config"
+    chown "$SESSION_USER:$SESSION_GROUP" "$config"
     sway_spawn sway -c "$config"
     SWAY_PID=$SPAWNED_PID
     if ! wait_until 10 sway_answers; then
@@ -114,7 +108,7 @@ sway_shows() { [ -n "$(sway_outer "$1")" ]; }
 sway_stop() {
     stop_pids "${SWAY_PIDS[@]}"
     SWAY_PIDS=()
-    [ -z "${SWAY_RUNTIME:-}" ] || rm -rf "$SWAY_RUNTIME"
-    SWAY_RUNTIME=
+    [ -z "${SWAY_ROOT:-}" ] || rm -rf "$SWAY_ROOT"
+    SWAY_ROOT= SWAY_RUNTIME=
     unset SWAYSOCK
 }

@@ -18,10 +18,7 @@ WAYLAND_PACKAGES=(phoc weston foot xwayland xterm x11-utils x11-xserver-utils xd
 WAYLAND_DEBIAN13_PACKAGES=(labwc cage mir-demos mir-platform-graphics-virtual
     mir-platform-rendering-egl-generic mir-platform-input-evdev10 grim wlrctl imagemagick)
 
-WL_USER=nobody
-WL_GROUP=nogroup
 WL_PIDS=()
-WL_HEADLESS=(WLR_BACKENDS=headless WLR_RENDERER=pixman WLR_LIBINPUT_NO_DEVICES=1)
 
 # wl_as_user COMMAND...: runs a program as the session's user, with the
 # session's environment and what it gives its programs.
@@ -37,21 +34,12 @@ wl_spawn() {
         >>"$WL_ROOT/clients.log" 2>&1
 }
 
-# wl_session: a home and runtime folder (0700) of the user's own, and
-# WL_SESSION, the command that runs a program there, with a session bus
-# (a session has one; phoc 0.46 waits for ever on its own Xwayland to start
-# one without it).
+# wl_session: the user's session in WL_ROOT (user_session) and WL_SESSION,
+# the command that runs a program there, with a session bus (a session has
+# one; phoc 0.46 waits for ever on its own Xwayland to start one without it).
 wl_session() {
     WL_ROOT=$(mktemp -d)
-    chmod 0755 "$WL_ROOT"
-    mkdir -p "$WL_ROOT/home/.config" "$WL_ROOT/home/.cache" "$WL_ROOT/home/.local/share"
-    mkdir -m 0700 "$WL_ROOT/run"
-    chown -R "$WL_USER:$WL_GROUP" "$WL_ROOT/home" "$WL_ROOT/run"
-    WL_SESSION=(setpriv --reuid="$WL_USER" --regid="$WL_GROUP" --clear-groups
-        env -i PATH=/usr/bin:/bin LANG=C.UTF-8 HOME="$WL_ROOT/home"
-        XDG_CONFIG_HOME="$WL_ROOT/home/.config" XDG_CACHE_HOME="$WL_ROOT/home/.cache"
-        XDG_DATA_HOME="$WL_ROOT/home/.local/share" XDG_RUNTIME_DIR="$WL_ROOT/run"
-        ${DESKSLIM_TEST_RUN:+DESKSLIM_TEST_RUN=$DESKSLIM_TEST_RUN})
+    user_session WL_SESSION "$WL_ROOT"
     WL_DISPLAY= WL_X_DISPLAY= WL_DESKTOP=
     wl_spawn dbus-daemon --session --nofork --nopidfile --address="unix:path=$WL_ROOT/run/bus"
     wait_until 5 test -S "$WL_ROOT/run/bus" || { echo "no session bus" >&2; return 1; }
@@ -79,16 +67,16 @@ wl_start() {
         printf '[core]\nxwayland=true\n[output:HEADLESS-1]\nmode=1280x800\n' >"$WL_ROOT/phoc.ini"
         mkdir -p "$WL_ROOT/home/.config/glib-2.0/settings"
         printf '[sm/puri/phoc]\nauto-maximize=false\n' >"$WL_ROOT/home/.config/glib-2.0/settings/keyfile"
-        chown -R "$WL_USER:$WL_GROUP" "$WL_ROOT/home/.config"
-        wl_spawn "${WL_HEADLESS[@]}" GSETTINGS_BACKEND=keyfile phoc -C "$WL_ROOT/phoc.ini" \
+        chown -R "$SESSION_USER:$SESSION_GROUP" "$WL_ROOT/home/.config"
+        wl_spawn "${WLR_HEADLESS[@]}" GSETTINGS_BACKEND=keyfile phoc -C "$WL_ROOT/phoc.ini" \
             -E "sh -c '$WL_CHILD' $WL_ROOT/run"
         WL_DESKTOP=Phosh:GNOME
         ;;
     cage)
-        wl_spawn "${WL_HEADLESS[@]}" cage -- sh -c "$WL_CHILD" "$WL_ROOT/run"
+        wl_spawn "${WLR_HEADLESS[@]}" cage -- sh -c "$WL_CHILD" "$WL_ROOT/run"
         ;;
     labwc)
-        wl_spawn "${WL_HEADLESS[@]}" labwc -s "sh -c '$WL_CHILD' $WL_ROOT/run"
+        wl_spawn "${WLR_HEADLESS[@]}" labwc -s "sh -c '$WL_CHILD' $WL_ROOT/run"
         ;;
     weston)
         local backend=(--backend=headless --renderer=pixman)

@@ -282,14 +282,11 @@ test_xfce_key_free_and_recipe_sets_it() {
 # sway_check CONFIG: sway -d -C on the file, as the unprivileged user sway
 # needs; prints its log.
 sway_check() {
-    local dir status=0
+    local dir status=0 session=()
     dir=$(mktemp -d)
-    cp "$1" "$dir/config"
-    chown -R nobody:nogroup "$dir"
-    chmod 700 "$dir"
-    setpriv --reuid=nobody --regid=nogroup --clear-groups env -i PATH=/usr/bin:/bin \
-        HOME="$dir" XDG_RUNTIME_DIR="$dir" WLR_BACKENDS=headless WLR_RENDERER=pixman \
-        WLR_LIBINPUT_NO_DEVICES=1 sway -d -C -c "$dir/config" 2>&1 || status=$?
+    user_session session "$dir"
+    install -o "$SESSION_USER" -g "$SESSION_GROUP" -m 0644 "$1" "$dir/run/config"
+    "${session[@]}" "${WLR_HEADLESS[@]}" sway -d -C -c "$dir/run/config" 2>&1 || status=$?
     rm -rf "$dir"
     return $status
 }

@@ -203,7 +203,7 @@ test_labwc_recipe_narrows_and_widens_a_wayland_window() {
         { echo "    the labwc recipe failed"; return 1; }
     mkdir -p "$WL_ROOT/home/.config/foot"
     printf '[colors]\nbackground=123456\n' >"$WL_ROOT/home/.config/foot/foot.ini"
-    chown -R "$WL_USER:$WL_GROUP" "$WL_ROOT/home/.config/foot"
+    chown -R "$SESSION_USER:$SESSION_GROUP" "$WL_ROOT/home/.config/foot"
     wayland_window || return 1
     check_soon "the terminal's width at first" 700 foot_width || return 1
     press logo ctrl s && check_soon "width after Super+Ctrl+S" 120 foot_width &&
