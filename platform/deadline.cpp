@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <ctime>
 #include <poll.h>
+#include <unistd.h>
 
 namespace {
 
@@ -52,6 +53,25 @@ int DeadlinePoll(int fd, short events, int32_t boundMs) {
             return 0;
         }
     }
+}
+
+int DeadlineConnect(int domain, const sockaddr* address, socklen_t length, int32_t boundMs) {
+    int fd = socket(domain, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0) {
+        return -1;
+    }
+    if (connect(fd, address, length) == 0) {
+        return fd;
+    }
+    int error = errno;
+    if (error == EINPROGRESS && (DeadlinePoll(fd, POLLOUT, boundMs) & POLLOUT) != 0) {
+        socklen_t size = sizeof error;
+        if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error == 0) {
+            return fd;
+        }
+    }
+    close(fd);
+    return -1;
 }
 
 void DeadlineSleep(int32_t boundMs) {

@@ -4,6 +4,7 @@
 #define DESKSLIM_PLATFORM_DEADLINE_H
 
 #include <stdint.h>
+#include <sys/socket.h>
 
 /* How long a whole run may take, connection included. */
 #define DEADLINE_RUN_MS 2000
@@ -25,6 +26,12 @@ int32_t DeadlineBoundMs(int32_t bound);
 /* Waits until fd is ready for events (poll(2) flags) or boundMs (cut to the
  * deadline) has passed; returns the poll revents, 0 on time-out or error. */
 int DeadlinePoll(int fd, short events, int32_t boundMs);
+
+/* A stream socket (non-blocking, closed on exec) connected to address
+ * within boundMs (cut to the deadline); -1 when it cannot be. A local
+ * server whose queue is full (EAGAIN: a stopped one's) takes no more
+ * connections: that fails at once. */
+int DeadlineConnect(int domain, const struct sockaddr* address, socklen_t length, int32_t boundMs);
 
 /* Sleeps boundMs, cut to the deadline. */
 void DeadlineSleep(int32_t boundMs);

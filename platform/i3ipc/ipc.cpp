@@ -125,23 +125,8 @@ int I3Connect(const char* path, int32_t boundMs) {
         return -1;
     }
     memcpy(address.sun_path, path, length);
-    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    if (fd < 0) {
-        return -1;
-    }
-    int64_t endMs = DeadlineNowMs() + DeadlineBoundMs(boundMs);
-    if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
-        return fd;
-    }
-    // A full listen queue: the connection completes, or fails, later.
-    int error = 0;
-    socklen_t errorLength = sizeof error;
-    if ((errno == EAGAIN || errno == EINPROGRESS) && AwaitReady(fd, POLLOUT, endMs) &&
-        getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &errorLength) == 0 && error == 0) {
-        return fd;
-    }
-    close(fd);
-    return -1;
+    return DeadlineConnect(AF_UNIX, reinterpret_cast<const sockaddr*>(&address), sizeof address,
+                           boundMs);
 }
 
 bool I3Send(int fd, uint32_t type, const char* payload, uint32_t length, int32_t boundMs) {

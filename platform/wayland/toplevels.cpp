@@ -148,22 +148,11 @@ int Connect(const char* name, int64_t endMs) {
         TellWhy("$WAYLAND_DISPLAY=%s names no socket deskslim can reach", name);
         return -1;
     }
-    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    if (fd < 0) {
-        return -1;
-    }
-    if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
+    int fd = DeadlineConnect(AF_UNIX, reinterpret_cast<const sockaddr*>(&address), sizeof address,
+                             static_cast<int32_t>(endMs - DeadlineNowMs()));
+    if (fd >= 0) {
         return fd;
     }
-    int error = errno; // EAGAIN: the compositor's queue is full, as when it is stopped
-    if ((error == EINPROGRESS || error == EAGAIN) &&
-        (DeadlinePoll(fd, POLLOUT, static_cast<int32_t>(endMs - DeadlineNowMs())) & POLLOUT) != 0) {
-        socklen_t size = sizeof error;
-        if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error == 0) {
-            return fd;
-        }
-    }
-    close(fd);
     TellWhy("the compositor on %s did not take the connection", address.sun_path);
     return -1;
 }

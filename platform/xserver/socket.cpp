@@ -85,26 +85,6 @@ void DisarmWatchdog() {
     watching = false;
 }
 
-// Connects without blocking and waits for the connection within the deadline.
-int ConnectSocket(int domain, const sockaddr* address, socklen_t length) {
-    int fd = socket(domain, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    if (fd < 0) {
-        return -1;
-    }
-    if (connect(fd, address, length) == 0) {
-        return fd;
-    }
-    int error = errno; // EAGAIN: a local server's queue is full, as when it is stopped
-    if (error == EINPROGRESS && (DeadlinePoll(fd, POLLOUT, DEADLINE_RUN_MS) & POLLOUT) != 0) {
-        socklen_t size = sizeof error;
-        if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error == 0) {
-            return fd;
-        }
-    }
-    close(fd);
-    return -1;
-}
-
 // The local socket: Linux's abstract name first, then the file, as xcb does.
 int ConnectLocal(int number) {
     sockaddr_un address = {};
@@ -112,12 +92,13 @@ int ConnectLocal(int number) {
     int length =
         snprintf(address.sun_path + 1, sizeof address.sun_path - 1, "/tmp/.X11-unix/X%d", number);
     auto size = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + length);
-    int fd = ConnectSocket(AF_UNIX, reinterpret_cast<sockaddr*>(&address), size);
+    int fd = DeadlineConnect(AF_UNIX, reinterpret_cast<sockaddr*>(&address), size, DEADLINE_RUN_MS);
     if (fd >= 0) {
         return fd;
     }
     memmove(address.sun_path, address.sun_path + 1, static_cast<size_t>(length) + 1);
-    return ConnectSocket(AF_UNIX, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    return DeadlineConnect(AF_UNIX, reinterpret_cast<sockaddr*>(&address), sizeof address,
+                           DEADLINE_RUN_MS);
 }
 
 // A host name is looked up in the background, so that a slow name server
@@ -158,7 +139,7 @@ int ConnectTcp(const char* host, int number) {
     }
     int fd = -1;
     for (addrinfo* a = lookup.ar_result; a != nullptr && fd < 0; a = a->ai_next) {
-        fd = ConnectSocket(a->ai_family, a->ai_addr, a->ai_addrlen);
+        fd = DeadlineConnect(a->ai_family, a->ai_addr, a->ai_addrlen, DEADLINE_RUN_MS);
     }
     freeaddrinfo(lookup.ar_result);
     int on = 1;
