@@ -96,10 +96,16 @@ check_still_in_use() {
     fi
 }
 
-# The xterm gets the focus by being mapped after the Wayland terminal.
+# The xterm gets the focus by being mapped after the Wayland terminal. Under
+# load phoc and Mir now and then manage a new X window but leave the focus
+# where it was, for good: mapped once more, it gets it.
 xterm_in_use() {
     wayland_window && xterm_window || return 1
-    wait_until 5 xterm_focused || { echo "    the xterm got no focus: $(x_focus)"; return 1; }
+    if ! wait_until 5 xterm_focused; then
+        xdotool windowunmap --sync "$XTERM" && xdotool windowmap --sync "$XTERM" &&
+            wait_until 5 xterm_focused || { echo "    the xterm got no focus: $(x_focus)"; return 1; }
+        wait_settled "$XTERM"
+    fi
     [ -z "$KEYBOARD" ] || wait_until 5 grep -qx out "$WL_ROOT/run/focus" ||
         { echo "    the Wayland terminal kept the focus"; return 1; }
 }
