@@ -98,17 +98,22 @@ check_still_in_use() {
 
 # The xterm gets the focus by being mapped after the Wayland terminal. Under
 # load phoc and Mir now and then manage a new X window but leave the focus
-# where it was, for good: mapped once more, it gets it.
+# where it was, for good: then that xterm is closed and another started, a
+# few times at most. (Unmapped and mapped again instead, the window is no
+# longer one a user has: Mir then adds its decoration to the window's size
+# at each change of it.)
 xterm_in_use() {
+    local tries=1
     wayland_window && xterm_window || return 1
-    if ! wait_until 5 xterm_focused; then
-        xdotool windowunmap --sync "$XTERM" && xdotool windowmap --sync "$XTERM" &&
-            wait_until 5 xterm_focused || { echo "    the xterm got no focus: $(x_focus)"; return 1; }
-        wait_settled "$XTERM"
-    fi
+    until wait_until 5 xterm_focused; do
+        [ "$tries" -lt 3 ] || { echo "    the xterm got no focus: $(x_focus)"; return 1; }
+        tries=$((tries + 1))
+        xdotool windowkill "$XTERM" && wait_until 5 window_gone "$XTERM" && xterm_window || return 1
+    done
     [ -z "$KEYBOARD" ] || wait_until 5 grep -qx out "$WL_ROOT/run/focus" ||
         { echo "    the Wayland terminal kept the focus"; return 1; }
 }
+window_gone() { ! xwininfo -id "$1" >/dev/null 2>&1; }
 xterm_focused() {
     [ "$(xdotool getwindowfocus 2>/dev/null)" = "$((XTERM))" ] ||
         xprop -root _NET_ACTIVE_WINDOW 2>/dev/null | grep -q "# $XTERM\$"
